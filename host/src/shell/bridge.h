@@ -1,0 +1,22 @@
+// The page side of the command bridge, installed into a web view before anything loads.
+//
+// In the page (main frame, our own scheme only), before the document's script runs:
+//   window.__TAMWICK_HOST__   === true            the host marker
+//   window.__TAMWICK_BRIDGE__.invoke(command, args = {}, options) -> Promise
+// The promise resolves with the command's JSON answer (an ArrayBuffer for byte answers) or
+// rejects with the command's error text.
+#pragma once
+
+#include <cstdint>
+
+#include <webkit2/webkit2.h>
+
+namespace tamwick {
+
+class Router;
+
+// Adds the bridge script and the message handler to the content manager of `view`. The
+// router must outlive the view. Calls from pages that are not the host's own are refused.
+void install_bridge(WebKitWebView* view, std::uint64_t webview_id, const Router& router);
+
+}  // namespace tamwick
