@@ -1,0 +1,72 @@
+// The real tamwick-desktop under Xvfb, driven through WebKitWebDriver, with its own home
+// (website data, cookies) and its own Secret Service. Reuse `home` to restart the same app.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { desktopBinary } from './paths.mjs';
+import { startSessionBus } from './session-bus.mjs';
+import { startXvfb } from './xvfb.mjs';
+import { startDriverSession } from './webdriver.mjs';
+
+/** Display, session bus and keyring shared by every launch of one test file. */
+export async function startDesktopEnvironment() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tamwick-home-'));
+  const xvfb = await startXvfb();
+  let bus;
+  try {
+    bus = await startSessionBus(home);
+  } catch (error) {
+    await xvfb.stop();
+    throw error;
+  }
+  // Links handed to the system open in a recording handler of the test's own, never in a
+  // real browser: the file `opened` collects the addresses.
+  const opened = path.join(home, 'opened');
+  const applications = path.join(home, '.local', 'share', 'applications');
+  fs.mkdirSync(applications, { recursive: true });
+  const recorder = path.join(home, 'record-link');
+  fs.writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  fs.writeFileSync(
+    path.join(applications, 'tamwick-test-opener.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Recorder\nExec=${recorder} %u\n` +
+      'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;x-scheme-handler/tel;\n',
+  );
+  fs.mkdirSync(path.join(home, '.config'), { recursive: true });
+  fs.writeFileSync(
+    path.join(home, '.config', 'mimeapps.list'),
+    '[Default Applications]\n' +
+      ['http', 'https', 'mailto', 'tel'].map((s) => `x-scheme-handler/${s}=tamwick-test-opener.desktop\n`).join(''),
+  );
+  const env = {
+    ...bus.env,
+    DISPLAY: xvfb.display,
+    XDG_DATA_HOME: path.join(home, '.local', 'share'),
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    GDK_BACKEND: 'x11',
+    LANG: 'C.UTF-8',
+  };
+  return {
+    home,
+    env,
+    dataDir: path.join(env.XDG_DATA_HOME, 'com.tamwick.desktop'),
+    /** The addresses that the app handed to the system's link handler. */
+    openedLinks: () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []),
+    /** Opens the app; the answer's `session` drives it, `quit()` closes it. */
+    async launch(args = []) {
+      const { session, driver } = await startDriverSession(desktopBinary, env, args);
+      return {
+        session,
+        async quit() {
+          await session.close().catch(() => {});
+          await driver.stop();
+        },
+      };
+    },
+    async stop() {
+      await bus.stop();
+      await xvfb.stop();
+      fs.rmSync(home, { recursive: true, force: true });
+    },
+  };
+}

@@ -1,0 +1,74 @@
+// The sandbox service for one test file: a fresh data directory, started on the port that
+// the UI was built against, stopped at the end.
+import fs from 'node:fs';
+import https from 'node:https';
+import os from 'node:os';
+import path from 'node:path';
+import { devDir, sandboxBinary, sandboxCa } from './paths.mjs';
+import { portInUse, startProcess, waitFor } from './processes.mjs';
+
+export const SANDBOX_PORT = 8443;
+export const SANDBOX_ORIGIN = `https://localhost:${SANDBOX_PORT}`;
+
+const ca = () => fs.readFileSync(sandboxCa);
+
+/** One HTTPS exchange with the sandbox, trusting its development CA. */
+export function sandboxRequest(method, pathAndQuery, body) {
+  const payload = body === undefined ? undefined : Buffer.from(JSON.stringify(body));
+  return new Promise((resolve, reject) => {
+    const request = https.request(
+      `${SANDBOX_ORIGIN}${pathAndQuery}`,
+      {
+        method,
+        ca: ca(),
+        headers: payload ? { 'content-type': 'application/json', 'content-length': payload.length } : {},
+      },
+      (response) => {
+        const chunks = [];
+        response.on('data', (chunk) => chunks.push(chunk));
+        response.on('end', () => {
+          const text = Buffer.concat(chunks).toString('utf8');
+          let json;
+          try {
+            json = JSON.parse(text);
+          } catch {
+            json = undefined;
+          }
+          resolve({ status: response.statusCode, text, json });
+        });
+      },
+    );
+    request.on('error', reject);
+    if (payload) request.write(payload);
+    request.end();
+  });
+}
+
+export async function startSandbox() {
+  if (await portInUse(SANDBOX_PORT)) {
+    throw new Error(`port ${SANDBOX_PORT} is taken: stop the sandbox of 'make run' before the tests`);
+  }
+  const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tamwick-sandbox-'));
+  const proc = startProcess(sandboxBinary, [
+    '--port', String(SANDBOX_PORT),
+    '--data', dataDir,
+    '--cert', path.join(devDir, 'sandbox.crt'),
+    '--key', path.join(devDir, 'sandbox.key'),
+  ]);
+  try {
+    await waitFor(async () => (await sandboxRequest('GET', '/sandbox/health')).status === 200, {
+      what: 'the sandbox to answer',
+    });
+  } catch (error) {
+    await proc.stop();
+    throw new Error(`${error.message}\n${proc.output()}`);
+  }
+  return {
+    origin: SANDBOX_ORIGIN,
+    control: (method, pathAndQuery, body) => sandboxRequest(method, pathAndQuery, body),
+    async stop() {
+      await proc.stop();
+      fs.rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+}
