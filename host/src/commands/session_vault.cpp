@@ -73,23 +73,20 @@ void register_session_vault(Router& router, CredentialStore& store) {
     router.add({
         .name = "load_auth_session",
         .args = {},
-        .handler = [&store](const Json&, const Caller&, Reply reply) {
-            load_auth_session(store, reply);
-        },
+        .handler = [&store](const Json&, const Caller&,
+                            Reply reply) { load_auth_session(store, reply); },
     });
     router.add({
         .name = "save_auth_session",
         .args = {{.name = "sessionJson", .type = ArgType::kString, .required = true}},
-        .handler = [&store](const Json& args, const Caller&, Reply reply) {
-            save_auth_session(store, args, reply);
-        },
+        .handler = [&store](const Json& args, const Caller&,
+                            Reply reply) { save_auth_session(store, args, reply); },
     });
     router.add({
         .name = "clear_auth_session",
         .args = {},
-        .handler = [&store](const Json&, const Caller&, Reply reply) {
-            clear_auth_session(store, reply);
-        },
+        .handler = [&store](const Json&, const Caller&,
+                            Reply reply) { clear_auth_session(store, reply); },
     });
 }
 

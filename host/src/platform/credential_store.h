@@ -30,7 +30,7 @@ using LoadResult = std::variant<std::string, NoEntry, StoreError>;
 using StoreStatus = std::optional<StoreError>;
 
 class CredentialStore {
-public:
+  public:
     virtual ~CredentialStore() = default;
 
     // The entry's secret, byte for byte as saved, or NoEntry.

@@ -27,7 +27,7 @@ constexpr const char* kTextContentType = "text/plain";
 
 // Owns the GError that a libsecret call may set.
 class ErrorSlot {
-public:
+  public:
     ErrorSlot() = default;
     ErrorSlot(const ErrorSlot&) = delete;
     ErrorSlot& operator=(const ErrorSlot&) = delete;
@@ -46,7 +46,7 @@ public:
         return StoreError{fallback};
     }
 
-private:
+  private:
     GError* error_ = nullptr;
 };
 
@@ -82,7 +82,7 @@ AttributeTable attributes_for(const CredentialEntry& entry) {
 }
 
 class SecretServiceStore final : public CredentialStore {
-public:
+  public:
     LoadResult load(const CredentialEntry& entry) override {
         if (StoreStatus refused = check_entry(entry)) return *refused;
         AttributeTable attributes = attributes_for(entry);
@@ -105,8 +105,8 @@ public:
         if (StoreStatus refused = check_entry(entry)) return refused;
         AttributeTable attributes = attributes_for(entry);
         // Stored as bytes with an explicit length: the text comes back exactly as given.
-        SecretValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()),
-                                              kTextContentType));
+        SecretValuePtr value(
+            secret_value_new(secret.data(), static_cast<gssize>(secret.size()), kTextContentType));
         ErrorSlot error;
         // The service replaces an item with the same attributes instead of adding a second.
         const gboolean stored = secret_password_storev_binary_sync(
