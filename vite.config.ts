@@ -11,6 +11,16 @@ export default defineConfig({
   plugins: [vue()],
   define: {
     'import.meta.env.VITE_SERVICE_ORIGIN': JSON.stringify(serviceOrigin),
+    // Leaner libraries: components are written with <script setup> only, there are no
+    // production devtools, and catalog texts are compiled by our own placeholder-only
+    // compiler (ui/i18n/plainMessages.ts), so vue-i18n's message compiler and legacy API go.
+    __VUE_OPTIONS_API__: 'false',
+    __VUE_PROD_DEVTOOLS__: 'false',
+    __VUE_PROD_HYDRATION_MISMATCH_DETAILS__: 'false',
+    __VUE_I18N_LEGACY_API__: 'false',
+    __VUE_I18N_FULL_INSTALL__: 'false',
+    __INTLIFY_PROD_DEVTOOLS__: 'false',
+    __INTLIFY_DROP_MESSAGE_COMPILER__: 'true',
   },
   resolve: {
     alias: { '@': fileURLToPath(new URL('./ui', import.meta.url)) },
@@ -24,7 +34,16 @@ export default defineConfig({
     cssCodeSplit: false,
     modulePreload: false,
     target: 'es2022',
-    rolldownOptions: { output: { codeSplitting: false } },
+    rolldownOptions: {
+      output: {
+        codeSplitting: false,
+        // The single style sheet is named like the script it belongs to.
+        assetFileNames: (asset) =>
+          asset.names.some((name) => name.endsWith('.css'))
+            ? 'assets/index-[hash][extname]'
+            : 'assets/[name]-[hash][extname]',
+      },
+    },
   },
   test: {
     root: fileURLToPath(new URL('./ui', import.meta.url)),

@@ -1,0 +1,26 @@
+// The sidebar's main sections and which one the current route belongs to.
+import type { Component } from 'vue';
+import { House, MessageCircle, Settings, ShoppingBag, Users } from 'lucide-vue-next';
+
+export type NavKey = 'home' | 'community' | 'mall' | 'messages' | 'profile';
+
+export interface NavEntry {
+  key: NavKey;
+  to: string;
+  icon: Component;
+  /** Shows the unread count. */
+  badge: boolean;
+}
+
+export const NAV_ENTRIES: readonly NavEntry[] = [
+  { key: 'home', to: '/', icon: House, badge: false },
+  { key: 'community', to: '/community', icon: Users, badge: false },
+  { key: 'mall', to: '/mall', icon: ShoppingBag, badge: false },
+  { key: 'messages', to: '/messages', icon: MessageCircle, badge: true },
+  { key: 'profile', to: '/profile', icon: Settings, badge: false },
+];
+
+/** The entry whose route is open; the profile entry also covers the pages under /profile. */
+export function isEntryActive(key: NavKey, routeName: unknown, path: string): boolean {
+  return routeName === key || (key === 'profile' && path.startsWith('/profile'));
+}

@@ -1,0 +1,5 @@
+// The product's name, the same in both languages.
+export default {
+  'zh-Hans': 'Tamwick',
+  ko: 'Tamwick',
+};

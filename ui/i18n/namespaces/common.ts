@@ -1,0 +1,31 @@
+// Words that every screen shares.
+export default {
+  'zh-Hans': {
+    all: '全部',
+    publish: '发布',
+    retry: '重试',
+    close: '关闭',
+    member: '用户',
+    refresh: '刷新',
+    loading: '正在加载…',
+    loadMore: '加载更多',
+    cancel: '取消',
+    confirm: '确认',
+    primaryNav: '主菜单',
+    notifications: '通知',
+  },
+  ko: {
+    all: '전체',
+    publish: '등록',
+    retry: '다시 시도',
+    close: '닫기',
+    member: '회원',
+    refresh: '새로고침',
+    loading: '불러오는 중…',
+    loadMore: '더 보기',
+    cancel: '취소',
+    confirm: '확인',
+    primaryNav: '주요 메뉴',
+    notifications: '알림',
+  },
+};
