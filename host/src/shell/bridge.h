@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <webkit2/webkit2.h>
 
@@ -15,8 +16,14 @@ namespace tamwick {
 
 class Router;
 
-// Adds the bridge script and the message handler to the content manager of `view`. The
-// router must outlive the view. Calls from pages that are not the host's own are refused.
-void install_bridge(WebKitWebView* view, std::uint64_t webview_id, const Router& router);
+// Adds the bridge script (with the opener's link-click script) and the message handler to the
+// content manager of `view`, before anything loads. The router must outlive the view. Calls
+// carry `window_label` as their window; calls from pages that are not the host's own are
+// refused by the router.
+void install_bridge(WebKitWebView* view, std::uint64_t webview_id, const Router& router,
+                    std::string window_label = "main");
+
+// The script injected at document start in the top frame of the host's own pages.
+const char* bridge_script_source();
 
 }  // namespace tamwick

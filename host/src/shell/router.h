@@ -5,25 +5,39 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
+#include "app/permissions.h"
 #include "shell/command.h"
 
 namespace tamwick {
 
 class Router {
 public:
+    // A router that gates calls with the host's own capability table.
+    Router();
+    explicit Router(CapabilityTable capabilities);
+
     // Registers a command. Registering a name twice replaces the earlier handler.
     void add(CommandSpec spec);
 
-    // Checks and runs one call. `reply` is called exactly once, possibly from another thread.
+    // Checks and runs one call. `reply` is called exactly once, possibly from another thread:
+    // with the handler's answer, or with an error text when the call is refused, unknown, has
+    // bad arguments, or the handler throws or lets go of its reply without answering.
     void dispatch(const std::string& command, const Json& args, const Caller& caller,
                   Reply reply) const;
 
     bool has(const std::string& command) const { return commands_.count(command) > 0; }
 
 private:
+    CapabilityTable capabilities_;
     std::map<std::string, CommandSpec> commands_;
 };
+
+// Checks `args` against a declared argument list. Answers the refusal text, naming the
+// argument and the command, or nothing when the arguments fit.
+std::optional<std::string> check_arguments(const std::string& command,
+                                           const std::vector<ArgSpec>& specs, const Json& args);
 
 }  // namespace tamwick

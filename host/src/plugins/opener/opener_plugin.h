@@ -1,0 +1,20 @@
+// The link opener: "plugin:opener|open_url" hands a URL that lies within the opener scope to the
+// desktop's default handler. Links that the page opens in a new window reach it through the
+// link-click script of the bridge.
+#pragma once
+
+#include <memory>
+
+#include "app/permissions.h"
+#include "platform/url_opener.h"
+#include "shell/router.h"
+
+namespace tamwick {
+
+// Registers the opener's commands with the system's opener and the host's opener scope.
+void register_opener_plugin(Router& router);
+
+// The same with a chosen opener and scope (tests).
+void register_opener_plugin(Router& router, std::shared_ptr<UrlOpener> opener, OpenerScope scope);
+
+}  // namespace tamwick

@@ -1,0 +1,203 @@
+#include "shell/bridge.h"
+
+#include <glib.h>
+
+#include <memory>
+#include <utility>
+#include <variant>
+
+#include "shell/bridge_codec.h"
+#include "shell/main_thread.h"
+#include "shell/router.h"
+
+namespace tamwick {
+
+namespace {
+
+// The page side. Captures the message channel before the document's own script runs, so a page
+// cannot swap it later; the bridge object and the marker are frozen and cannot be redefined.
+// Failures reach the page as the command's plain error text.
+//
+// The link-click part hands links that would open a new window (target "_blank", or Ctrl or
+// Shift held) with a web, mail or telephone address to the system's handler. It listens on the
+// window in the bubbling phase, so the page's own handlers have had their say (a page that
+// handled the click itself has prevented its default).
+constexpr const char kBridgeScript[] = R"JS((function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers.tamwick;
+  if (!channel || typeof channel.postMessage !== 'function') return;
+  var post = channel.postMessage.bind(channel);
+  var failureText = function (failure) {
+    return failure && typeof failure.message === 'string' ? failure.message : String(failure);
+  };
+
+  function invoke(command, args, options) {
+    if (args === undefined) args = {};
+    var answer;
+    try {
+      answer = post({ command: String(command), args: args });
+    } catch (failure) {
+      return Promise.reject(failureText(failure));
+    }
+    return Promise.resolve(answer).then(undefined, function (failure) {
+      throw failureText(failure);
+    });
+  }
+
+  var fixed = { writable: false, configurable: false, enumerable: false };
+  Object.defineProperty(window, '__TAMWICK_HOST__', Object.assign({ value: true }, fixed));
+  Object.defineProperty(window, '__TAMWICK_BRIDGE__',
+                        Object.assign({ value: Object.freeze({ invoke: invoke }) }, fixed));
+
+  var externalProtocols = ['http:', 'https:', 'mailto:', 'tel:'];
+  window.addEventListener('click', function (event) {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    var path = typeof event.composedPath === 'function' ? event.composedPath() : [];
+    var link = null;
+    for (var i = 0; i < path.length; i++) {
+      var node = path[i];
+      if (node instanceof Node && node.nodeName.toUpperCase() === 'A') { link = node; break; }
+    }
+    if (!link || typeof link.href !== 'string' || !link.href) return;
+    if (!(link.target === '_blank' || event.ctrlKey || event.shiftKey)) return;
+    var url;
+    try { url = new URL(link.href); } catch (failure) { return; }
+    if (externalProtocols.indexOf(url.protocol) < 0) return;
+    event.preventDefault();
+    invoke('plugin:opener|open_url', { url: url.href }).catch(function () {});
+  });
+})();
+)JS";
+
+// What the message handler needs; lives as long as the signal connection.
+struct Binding {
+    const Router* router;
+    std::uint64_t webview_id;
+    std::string window_label;
+    WebKitWebView* view;  // weak: cleared when the view goes
+};
+
+void release_binding(gpointer data, GClosure*) {
+    auto* binding = static_cast<Binding*>(data);
+    if (binding->view != nullptr) {
+        g_object_remove_weak_pointer(G_OBJECT(binding->view),
+                                     reinterpret_cast<gpointer*>(&binding->view));
+    }
+    delete binding;
+}
+
+// A call waiting for its answer: holds the page's reply and the script context the answer is
+// built in. Touched on the main thread only; answers exactly once, with an error if it is let
+// go of unanswered.
+class PendingAnswer {
+public:
+    PendingAnswer(WebKitScriptMessageReply* reply, JSCContext* context)
+        : reply_(webkit_script_message_reply_ref(reply)),
+          context_(JSC_CONTEXT(g_object_ref(context))) {}
+    PendingAnswer(const PendingAnswer&) = delete;
+    PendingAnswer& operator=(const PendingAnswer&) = delete;
+
+    ~PendingAnswer() {
+        if (reply_ == nullptr) return;
+        // Never reached through the router, which always answers; kept so that the web
+        // view's objects are still released on the main thread if that ever changes.
+        WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
+        JSCContext* context = std::exchange(context_, nullptr);
+        run_on_main([reply, context] {
+            webkit_script_message_reply_return_error_message(reply, "the call was not answered");
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(context);
+        });
+    }
+
+    void answer(const CommandResult& result) {
+        if (reply_ == nullptr) return;
+        if (const auto* error = std::get_if<CommandError>(&result)) {
+            webkit_script_message_reply_return_error_message(reply_, error->message.c_str());
+        } else if (JSCValue* value = answer_to_script_value(context_, result)) {
+            webkit_script_message_reply_return_value(reply_, value);
+            g_object_unref(value);
+        } else {
+            webkit_script_message_reply_return_error_message(reply_,
+                                                             "the answer could not be delivered");
+        }
+        webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
+        g_object_unref(std::exchange(context_, nullptr));
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;
+};
+
+// The reply handed to the router: moves the pending answer to the main thread, so the last
+// reference to the web view's objects is always dropped there.
+Reply reply_on_main(std::shared_ptr<PendingAnswer> pending) {
+    return [pending = std::move(pending)](CommandResult result) mutable {
+        auto taken = std::exchange(pending, nullptr);
+        if (taken == nullptr) return;
+        run_on_main([taken = std::move(taken), result = std::move(result)]() {
+            taken->answer(result);
+        });
+    };
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+    // A C callback: nothing may escape it.
+    try {
+        const auto* binding = static_cast<const Binding*>(data);
+        auto pending = std::make_shared<PendingAnswer>(reply, jsc_value_get_context(message));
+
+        char* json = jsc_value_to_json(message, 0);
+        if (json == nullptr) {
+            jsc_context_clear_exception(jsc_value_get_context(message));
+            pending->answer(CommandError{"the call's arguments cannot be sent as JSON"});
+            return TRUE;
+        }
+        auto parsed = parse_bridge_message(json);
+        g_free(json);
+        if (const auto* error = std::get_if<std::string>(&parsed)) {
+            pending->answer(CommandError{*error});
+            return TRUE;
+        }
+        auto& call = std::get<BridgeCall>(parsed);
+        const char* uri = binding->view != nullptr ? webkit_web_view_get_uri(binding->view)
+                                                   : nullptr;
+        const Caller caller = caller_for_page(binding->webview_id, binding->window_label, uri);
+        binding->router->dispatch(call.command, call.args, caller,
+                                  reply_on_main(std::move(pending)));
+    } catch (...) {
+        webkit_script_message_reply_return_error_message(reply, "the call failed in the host");
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+const char* bridge_script_source() { return kBridgeScript; }
+
+void install_bridge(WebKitWebView* view, std::uint64_t webview_id, const Router& router,
+                    std::string window_label) {
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+
+    auto* binding = new Binding{&router, webview_id, std::move(window_label), view};
+    g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&binding->view));
+    const std::string signal = std::string("script-message-with-reply-received::") + kBridgeChannel;
+    // Connected before the channel is registered, so no message can arrive unheard.
+    g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_script_message), binding,
+                          release_binding, GConnectFlags(0));
+    webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeChannel,
+                                                                           nullptr);
+
+    // Top frame only, and only on the host's own scheme: remote pages never get the bridge.
+    const gchar* const allow_list[] = {"tamwick://*/*", nullptr};
+    WebKitUserScript* script = webkit_user_script_new(
+        kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
+}  // namespace tamwick

@@ -1,0 +1,62 @@
+#include "shell/bridge_codec.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <glib.h>
+
+namespace tamwick {
+
+std::variant<BridgeCall, std::string> parse_bridge_message(std::string_view json_text) {
+    Json message = Json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+    if (message.is_discarded()) return std::string("the call is not valid JSON");
+    if (!message.is_object()) return std::string("the call must be an object");
+    const auto command = message.find("command");
+    if (command == message.end() || !command->is_string()) {
+        return std::string("the call names no command");
+    }
+    BridgeCall call{command->get<std::string>(), Json::object()};
+    if (const auto args = message.find("args"); args != message.end()) call.args = *args;
+    return call;
+}
+
+Caller caller_for_page(std::uint64_t webview_id, std::string window_label, const char* uri) {
+    Caller caller;
+    caller.webview_id = webview_id;
+    caller.window_label = std::move(window_label);
+    if (uri == nullptr) return caller;
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    if (parsed == nullptr) return caller;
+    const char* scheme = g_uri_get_scheme(parsed);
+    const char* host = g_uri_get_host(parsed);
+    if (scheme != nullptr && host != nullptr) {
+        caller.origin = std::string(scheme) + "://" + host;
+        if (const int port = g_uri_get_port(parsed); port > 0) {
+            caller.origin += ":" + std::to_string(port);
+        }
+        caller.local_content = g_ascii_strcasecmp(scheme, kAppScheme) == 0;
+    }
+    g_uri_unref(parsed);
+    return caller;
+}
+
+JSCValue* answer_to_script_value(JSCContext* context, const CommandResult& result) {
+    if (const Bytes* bytes = std::get_if<Bytes>(&result)) {
+        // The script value takes ownership of its own copy; an empty answer still gets a
+        // (zero-length) buffer of its own.
+        const std::size_t size = bytes->size();
+        void* data = g_malloc(size == 0 ? 1 : size);
+        if (size > 0) std::memcpy(data, bytes->data(), size);
+        return jsc_value_new_array_buffer(context, data, size, g_free, data);
+    }
+    if (const Json* json = std::get_if<Json>(&result)) {
+        // Texts with broken UTF-8 (from a header, say) are repaired rather than thrown over.
+        const std::string text = json->dump(-1, ' ', false, Json::error_handler_t::replace);
+        JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+        if (value == nullptr) jsc_context_clear_exception(context);
+        return value;
+    }
+    return nullptr;
+}
+
+}  // namespace tamwick

@@ -1,0 +1,39 @@
+// The data side of the command bridge, kept apart from the web view so that it can be tested:
+// reading a page's call, naming its caller, and turning a command's answer into a script value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include <jsc/jsc.h>
+
+#include "shell/command.h"
+
+namespace tamwick {
+
+// The scheme that the host serves its own document from.
+inline constexpr const char* kAppScheme = "tamwick";
+
+// The name of the script message channel between the bridge script and the host.
+inline constexpr const char* kBridgeChannel = "tamwick";
+
+struct BridgeCall {
+    std::string command;
+    Json args;  // as the page sent it; an absent argument object reads as {}
+};
+
+// Reads a call as the bridge script posts it: {"command": text, "args": value}. Answers the
+// call, or an error text for a message that is not one.
+std::variant<BridgeCall, std::string> parse_bridge_message(std::string_view json_text);
+
+// Who is calling, from the web view's id, its window's label and its current URI. Only a page
+// on the host's own scheme is local content.
+Caller caller_for_page(std::uint64_t webview_id, std::string window_label, const char* uri);
+
+// A JSON or byte answer as a new script value in `context` (bytes as a fresh ArrayBuffer, never
+// a list of numbers); null for an error answer. The caller owns the returned reference.
+JSCValue* answer_to_script_value(JSCContext* context, const CommandResult& result);
+
+}  // namespace tamwick

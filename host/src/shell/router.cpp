@@ -1,0 +1,128 @@
+#include "shell/router.h"
+
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <utility>
+
+namespace tamwick {
+
+namespace {
+
+// Holds a call's reply so that it is answered exactly once: later answers are dropped, and a
+// reply let go of without an answer (a handler that forgot it, a task dropped at shutdown)
+// still settles the page's promise instead of leaving it hanging.
+class ReplyOnce {
+public:
+    ReplyOnce(Reply reply, std::string command)
+        : reply_(std::move(reply)), command_(std::move(command)) {}
+    ReplyOnce(const ReplyOnce&) = delete;
+    ReplyOnce& operator=(const ReplyOnce&) = delete;
+
+    ~ReplyOnce() { answer(CommandError{command_ + " ended without an answer"}); }
+
+    void answer(CommandResult result) {
+        if (answered_.exchange(true)) return;
+        try {
+            reply_(std::move(result));
+        } catch (...) {
+            // The reply is the bridge's; nothing can be answered twice, so there is nothing
+            // left to do but keep the failure from spreading into the handler.
+        }
+    }
+
+private:
+    Reply reply_;
+    std::string command_;
+    std::atomic<bool> answered_{false};
+};
+
+const char* type_name(ArgType type) {
+    switch (type) {
+        case ArgType::kString: return "a string";
+        case ArgType::kNumber: return "a number";
+        case ArgType::kInteger: return "an integer";
+        case ArgType::kBoolean: return "a boolean";
+        case ArgType::kObject: return "an object";
+        case ArgType::kArray: return "an array";
+    }
+    return "a value";
+}
+
+bool has_type(const Json& value, ArgType type) {
+    switch (type) {
+        case ArgType::kString: return value.is_string();
+        case ArgType::kNumber: return value.is_number();
+        case ArgType::kInteger: return value.is_number_integer();
+        case ArgType::kBoolean: return value.is_boolean();
+        case ArgType::kObject: return value.is_object();
+        case ArgType::kArray: return value.is_array();
+    }
+    return false;
+}
+
+std::string refusal(const std::string& command, [[maybe_unused]] const Caller& caller) {
+    std::string text = command + " not allowed";
+#ifndef NDEBUG
+    // The detail helps while developing; release builds keep the refusal short.
+    text += " (window '" + caller.window_label + "', " +
+            (caller.local_content ? "local" : "remote") + " content)";
+#endif
+    return text;
+}
+
+}  // namespace
+
+Router::Router() : Router(app_capabilities()) {}
+
+Router::Router(CapabilityTable capabilities) : capabilities_(std::move(capabilities)) {}
+
+void Router::add(CommandSpec spec) {
+    std::string name = spec.name;
+    commands_.insert_or_assign(std::move(name), std::move(spec));
+}
+
+std::optional<std::string> check_arguments(const std::string& command,
+                                           const std::vector<ArgSpec>& specs, const Json& args) {
+    if (!args.is_object()) return command + ": arguments must be an object";
+    for (const ArgSpec& spec : specs) {
+        const auto found = args.find(spec.name);
+        if (found == args.end() || found->is_null()) {
+            if (spec.required) return command + ": missing required argument " + spec.name;
+            continue;
+        }
+        if (!has_type(*found, spec.type)) {
+            return command + ": argument " + spec.name + " must be " + type_name(spec.type);
+        }
+    }
+    return std::nullopt;
+}
+
+void Router::dispatch(const std::string& command, const Json& args, const Caller& caller,
+                      Reply reply) const {
+    auto once = std::make_shared<ReplyOnce>(std::move(reply), command);
+    if (!capabilities_.permits(command, caller)) {
+        once->answer(CommandError{refusal(command, caller)});
+        return;
+    }
+    const auto found = commands_.find(command);
+    if (found == commands_.end()) {
+        once->answer(CommandError{"command " + command + " not found"});
+        return;
+    }
+    const CommandSpec& spec = found->second;
+    if (auto problem = check_arguments(command, spec.args, args)) {
+        once->answer(CommandError{std::move(*problem)});
+        return;
+    }
+    try {
+        spec.handler(args, caller, [once](CommandResult result) { once->answer(std::move(result)); });
+    } catch (const std::exception& error) {
+        const std::string what = error.what();
+        once->answer(CommandError{what.empty() ? command + " failed" : what});
+    } catch (...) {
+        once->answer(CommandError{command + " failed"});
+    }
+}
+
+}  // namespace tamwick
