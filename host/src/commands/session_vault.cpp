@@ -52,7 +52,7 @@ void save_auth_session(CredentialStore& store, const Json& args, Reply& reply) {
     const std::string* session =
         found != args.end() ? found->get_ptr<const std::string*>() : nullptr;
     if (session == nullptr) {
-        reply(CommandError{"invalid args `sessionJson` for command `save_auth_session`"});
+        reply(CommandError{"save_auth_session: missing required argument sessionJson"});
         return;
     }
     if (is_blank(*session)) {

@@ -1,0 +1,322 @@
+// The session vault commands, through the router, against a real Secret Service (a private bus
+// with its own gnome-keyring) and against a recording store where the store must stay untouched.
+#include "commands/session_vault.h"
+
+#include <gtest/gtest.h>
+#include <libsecret/secret.h>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/permissions.h"
+#include "platform/credential_store.h"
+#include "private_secret_service.h"
+#include "shell/router.h"
+
+namespace tamwick {
+namespace {
+
+const char* const kVaultCommands[] = {"load_auth_session", "save_auth_session",
+                                      "clear_auth_session"};
+
+Router vault_router(CredentialStore& store) {
+    CapabilityTable table;
+    table.host_commands = {std::begin(kVaultCommands), std::end(kVaultCommands)};
+    table.host_command_windows = {"main"};
+    Router router(table);
+    register_session_vault(router, store);
+    return router;
+}
+
+Caller main_window() {
+    return Caller{.webview_id = 1,
+                  .window_label = "main",
+                  .origin = "tamwick://localhost",
+                  .local_content = true};
+}
+
+// "null", "json: <value>" or "error: <text>", so that a failed check shows the whole answer.
+std::string describe(const CommandResult& result) {
+    if (const auto* json = std::get_if<Json>(&result)) {
+        return json->is_null() ? "null" : "json: " + json->dump();
+    }
+    if (const auto* error = std::get_if<CommandError>(&result)) return "error: " + error->message;
+    return "bytes";
+}
+
+// Calls a command and answers what it replied. The vault commands answer inline, before
+// dispatch returns.
+std::string call(const Router& router, const std::string& command, Json args = Json::object()) {
+    std::optional<CommandResult> answer;
+    router.dispatch(command, args, main_window(),
+                    [&answer](CommandResult result) { answer = std::move(result); });
+    if (!answer) {
+        ADD_FAILURE() << command << " did not answer before returning";
+        return "no answer";
+    }
+    return describe(*answer);
+}
+
+std::string saved(const std::string& text) { return "json: " + Json(text).dump(); }
+
+// Runs a shell command and answers its standard output.
+std::string run(const std::string& command) {
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+        pclose(pipe);
+    }
+    return output;
+}
+
+constexpr const char* kSecretToolQuery = " service com.tamwick.desktop account v1-auth-session";
+
+// One private Secret Service per test process, started by the first test that needs it: GIO
+// keeps its session bus connection for the life of the process, so a later bus could not
+// replace the first. (ctest runs each test in a process of its own anyway.)
+class KeyringEnvironment : public ::testing::Environment {
+  public:
+    const std::optional<std::string>& ensure_started() {
+        if (!attempted_) {
+            attempted_ = true;
+            failure_ = service_.start(/*with_keyring=*/true);
+        }
+        return failure_;
+    }
+    void TearDown() override { service_.stop(); }
+
+  private:
+    testing::PrivateSecretService service_;
+    bool attempted_ = false;
+    std::optional<std::string> failure_;
+};
+
+KeyringEnvironment* const keyring_environment =
+    static_cast<KeyringEnvironment*>(::testing::AddGlobalTestEnvironment(new KeyringEnvironment));
+
+class VaultOnKeyring : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (const auto& failure = keyring_environment->ensure_started()) {
+            GTEST_FAIL() << "cannot start a private gnome-keyring Secret Service: " << *failure;
+        }
+        store_ = make_system_credential_store();
+        router_.emplace(vault_router(*store_));
+        // Every test starts from an empty vault, whatever an earlier one left.
+        const StoreStatus cleared = store_->remove({kSessionVaultService, kSessionVaultAccount});
+        ASSERT_FALSE(cleared) << cleared->message;
+    }
+
+    std::string call(const std::string& command, Json args = Json::object()) {
+        return ::tamwick::call(*router_, command, std::move(args));
+    }
+    std::string save(const std::string& text) {
+        return call("save_auth_session", {{"sessionJson", text}});
+    }
+
+    std::unique_ptr<CredentialStore> store_;
+    std::optional<Router> router_;
+};
+
+TEST_F(VaultOnKeyring, LoadOnAFreshKeyringAnswersNull) {
+    EXPECT_EQ(call("load_auth_session"), "null");
+}
+
+TEST_F(VaultOnKeyring, SaveThenLoadGivesTheTextBackByteForByte) {
+    const std::string texts[] = {
+        "{\"token\":\"t-1\",\"userId\":7}",
+        "  {\"token\":\"t-2\",\"nickname\":\"张伟\"}\n\t",
+        "{\"nickname\":\"김민준\",\"city\":\"延吉\"}  ",
+        "\u3000{\"token\":\"with an ideographic space\"}\u00a0",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(save(text), "null");
+        EXPECT_EQ(call("load_auth_session"), saved(text));
+    }
+    // Other Secret Service clients find the same item by its two attributes.
+    EXPECT_EQ(run(std::string("secret-tool lookup") + kSecretToolQuery), texts[3]);
+}
+
+TEST_F(VaultOnKeyring, SavingTwiceLeavesOneEntryWithTheSecondText) {
+    ASSERT_EQ(save("{\"token\":\"first\"}"), "null");
+    ASSERT_EQ(save("{\"token\":\"second\"}"), "null");
+    EXPECT_EQ(call("load_auth_session"), saved("{\"token\":\"second\"}"));
+
+    const std::string listing =
+        run(std::string("secret-tool search --all") + kSecretToolQuery + " 2>/dev/null");
+    size_t items = 0;
+    for (size_t at = listing.find("\n[/"); at != std::string::npos;
+         at = listing.find("\n[/", at + 1)) {
+        ++items;
+    }
+    if (listing.rfind("[/", 0) == 0) ++items;
+    EXPECT_EQ(items, 1u) << listing;
+    EXPECT_NE(listing.find("label = Tamwick session"), std::string::npos) << listing;
+}
+
+TEST_F(VaultOnKeyring, ClearEmptiesTheVaultAndSucceedsTwice) {
+    ASSERT_EQ(save("{\"token\":\"t\"}"), "null");
+    EXPECT_EQ(call("clear_auth_session"), "null");
+    EXPECT_EQ(call("load_auth_session"), "null");
+    EXPECT_EQ(call("clear_auth_session"), "null");
+    EXPECT_EQ(call("load_auth_session"), "null");
+}
+
+TEST_F(VaultOnKeyring, BlankSaveIsRefusedAndTheEarlierEntryStays) {
+    const std::string earlier = "{\"token\":\"keep\"}";
+    ASSERT_EQ(save(earlier), "null");
+    for (const std::string blank : {"", "   ", "\t\r\n ", "\u3000\u00a0"}) {
+        SCOPED_TRACE("[" + blank + "]");
+        EXPECT_EQ(save(blank), "error: empty auth session");
+        EXPECT_EQ(call("load_auth_session"), saved(earlier));
+    }
+}
+
+TEST_F(VaultOnKeyring, ASecretThatIsNotUtf8IsAnErrorNotATextOrNull) {
+    // Written by another client straight into the vault's item.
+    SecretSchema schema{};
+    schema.name = "org.freedesktop.Secret.Generic";
+    schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+    schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    SecretValue* bytes = secret_value_new("{\"token\":\"\xff\xfe\"}", -1, "text/plain");
+    GError* error = nullptr;
+    const gboolean stored = secret_password_store_binary_sync(
+        &schema, SECRET_COLLECTION_DEFAULT, "foreign", bytes, nullptr, &error, "service",
+        kSessionVaultService, "account", kSessionVaultAccount, nullptr);
+    secret_value_unref(bytes);
+    ASSERT_TRUE(stored) << (error != nullptr ? error->message : "");
+
+    EXPECT_EQ(call("load_auth_session"), "error: the stored secret is not valid UTF-8 text");
+    // Clearing still works, so that the interface can recover from it.
+    EXPECT_EQ(call("clear_auth_session"), "null");
+    EXPECT_EQ(call("load_auth_session"), "null");
+}
+
+// With no Secret Service the commands answer an error text, and nothing crashes. Each case
+// runs in a fresh process of its own (a death test re-executes the binary): this process may
+// already be bound to the keyring's bus.
+struct MissingService {
+    const char* name;
+    bool bus_without_keyring;
+    const char* message;  // the part of GIO's own text that must come through
+};
+
+class VaultWithoutService : public ::testing::TestWithParam<MissingService> {};
+
+// Runs the three commands with no Secret Service; exits 0 when each answered an error text.
+[[noreturn]] void run_without_service(bool bus_without_keyring) {
+    testing::PrivateSecretService service;
+    auto failure =
+        bus_without_keyring ? service.start(/*with_keyring=*/false) : service.start_without_bus();
+    if (failure) {
+        std::fprintf(stderr, "cannot set up: %s\n", failure->c_str());
+        std::_Exit(2);
+    }
+    auto store = make_system_credential_store();
+    Router router = vault_router(*store);
+    bool all_errors = true;
+    for (const std::string& answer :
+         {call(router, "load_auth_session"),
+          call(router, "save_auth_session", {{"sessionJson", "{\"token\":\"t\"}"}}),
+          call(router, "clear_auth_session")}) {
+        const bool is_error = answer.rfind("error: ", 0) == 0;
+        std::fprintf(stderr, "%s answer: %s\n", is_error ? "expected" : "UNEXPECTED",
+                     answer.c_str());
+        all_errors = all_errors && is_error;
+    }
+    service.stop();
+    std::_Exit(all_errors ? 0 : 1);
+}
+
+TEST_P(VaultWithoutService, EveryCommandAnswersTheStoresErrorText) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(run_without_service(GetParam().bus_without_keyring), ::testing::ExitedWithCode(0),
+                std::string("expected answer: error: ") + GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoSecretService, VaultWithoutService,
+    ::testing::Values(MissingService{"NoBusAtAll", false, "Could not connect"},
+                      MissingService{"BusWithoutKeyring", true,
+                                     "The name org.freedesktop.secrets was not provided"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A store that records what was asked of it and answers as told.
+class RecordingStore final : public CredentialStore {
+  public:
+    std::vector<std::string> calls;
+    std::optional<std::string> failure;  // every operation fails with this text when set
+    LoadResult stored = NoEntry{};
+
+    LoadResult load(const CredentialEntry& entry) override {
+        calls.push_back("load " + entry.service + " " + entry.account);
+        if (failure) return StoreError{*failure};
+        return stored;
+    }
+    StoreStatus save(const CredentialEntry& entry, const std::string& secret) override {
+        calls.push_back("save " + entry.service + " " + entry.account + " [" + secret + "]");
+        if (failure) return StoreError{*failure};
+        return std::nullopt;
+    }
+    StoreStatus remove(const CredentialEntry& entry) override {
+        calls.push_back("remove " + entry.service + " " + entry.account);
+        if (failure) return StoreError{*failure};
+        return std::nullopt;
+    }
+};
+
+TEST(SessionVaultCommands, BadSaveCallsAreRefusedWithoutTouchingTheStore) {
+    struct Case {
+        Json args;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {Json::object(), "error: save_auth_session: missing required argument sessionJson"},
+        {{{"sessionJson", 42}}, "error: save_auth_session: argument sessionJson must be a string"},
+        {{{"sessionJson", nullptr}},
+         "error: save_auth_session: missing required argument sessionJson"},
+        {{{"sessionJson", "  \n "}}, "error: empty auth session"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.dump());
+        RecordingStore store;
+        Router router = vault_router(store);
+        EXPECT_EQ(call(router, "save_auth_session", c.args), c.answer);
+        EXPECT_TRUE(store.calls.empty());
+    }
+}
+
+TEST(SessionVaultCommands, UseTheVaultEntryAndPassTheTextThroughUntouched) {
+    RecordingStore store;
+    store.stored = std::string(" {\"token\":\"t\"} ");
+    Router router = vault_router(store);
+
+    EXPECT_EQ(call(router, "save_auth_session", {{"sessionJson", " {\"token\":\"t\"} "}}), "null");
+    EXPECT_EQ(call(router, "load_auth_session"), saved(" {\"token\":\"t\"} "));
+    EXPECT_EQ(call(router, "clear_auth_session"), "null");
+    EXPECT_EQ(store.calls, (std::vector<std::string>{
+                               "save com.tamwick.desktop v1-auth-session [ {\"token\":\"t\"} ]",
+                               "load com.tamwick.desktop v1-auth-session",
+                               "remove com.tamwick.desktop v1-auth-session",
+                           }));
+}
+
+TEST(SessionVaultCommands, StoreFailuresAnswerTheStoresOwnText) {
+    RecordingStore store;
+    store.failure = "Cannot create an item in a locked collection";
+    Router router = vault_router(store);
+    for (const std::string& answer : {call(router, "load_auth_session"),
+                                      call(router, "save_auth_session", {{"sessionJson", "{}"}}),
+                                      call(router, "clear_auth_session")}) {
+        EXPECT_EQ(answer, "error: Cannot create an item in a locked collection");
+    }
+}
+
+}  // namespace
+}  // namespace tamwick
