@@ -78,8 +78,11 @@ function requestHeaders(body: ApiBody | undefined, auth: boolean): Record<string
   const headers: Record<string, string> = { Accept: 'application/json' };
   if (auth && heldToken !== '') headers.token = heldToken;
   // A multipart body gets its type (with the boundary) from the encoder.
-  if (typeof body === 'string') headers['Content-Type'] = 'application/json';
-  else if (body instanceof URLSearchParams) headers['Content-Type'] = 'application/x-www-form-urlencoded';
+  if (typeof body === 'string') {
+    headers['Content-Type'] = 'application/json';
+  } else if (body instanceof URLSearchParams) {
+    headers['Content-Type'] = 'application/x-www-form-urlencoded';
+  }
   return headers;
 }
 

@@ -114,7 +114,10 @@ function isResponseHead(value: unknown): value is HostResponseHead {
  * A stream that pulls the body from the host one frame at a time. The last byte of a frame is a
  * flag: 1 ends the body, anything else means the bytes before it are the next piece.
  */
-function hostBodyStream(rid: number, signal: AbortSignal | null | undefined): ReadableStream<Uint8Array> {
+function hostBodyStream(
+  rid: number,
+  signal: AbortSignal | null | undefined,
+): ReadableStream<Uint8Array> {
   let finished = false;
   let onAbort: (() => void) | null = null;
 
@@ -187,7 +190,12 @@ function makeResponse(body: ReadableStream<Uint8Array> | null, head: HostRespons
 
   const headers = new Headers();
   for (const pair of head.headers) {
-    if (Array.isArray(pair) && pair.length >= 2) headers.append(String(pair[0]), String(pair[1]));
+    if (!Array.isArray(pair) || pair.length < 2) continue;
+    try {
+      headers.append(String(pair[0]), String(pair[1]));
+    } catch {
+      // A header the page's Headers cannot hold is left out rather than losing the answer.
+    }
   }
   const fixed = { enumerable: true, writable: false, configurable: false } as const;
   const properties: PropertyDescriptorMap = {
@@ -215,13 +223,17 @@ function fixProperties(response: Response, properties: PropertyDescriptorMap): R
  * The web's fetch, carried out by the host's HTTP client: the request is configured, sent, and
  * its body read frame by frame through the host's HTTP commands.
  */
-export async function hostFetch(input: RequestInfo | URL, init: HostFetchInit = {}): Promise<Response> {
+export async function hostFetch(
+  input: RequestInfo | URL,
+  init: HostFetchInit = {},
+): Promise<Response> {
   const signal = init.signal ?? undefined;
   if (signal?.aborted) throw cancelledError();
 
   const { maxRedirections, connectTimeout, proxy, danger, ...requestInit } = init;
 
-  const headers = init.headers instanceof Headers ? init.headers : new Headers(init.headers ?? undefined);
+  const headers =
+    init.headers instanceof Headers ? init.headers : new Headers(init.headers ?? undefined);
   const request = new Request(input, requestInit);
   const bodyBytes = new Uint8Array(await request.arrayBuffer());
   const data = bodyBytes.length > 0 ? Array.from(bodyBytes) : null;
