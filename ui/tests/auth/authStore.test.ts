@@ -108,8 +108,8 @@ describe('initialize', () => {
 
   it('does not undo a sign-in that lands while the lookup is under way', async () => {
     const { invoke } = installHost();
-    let answer: (value: unknown) => void = () => undefined;
-    invoke.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    let answer: (value: string | null) => void = () => undefined;
+    invoke.mockImplementationOnce(() => new Promise<string | null>((resolve) => (answer = resolve)));
     const auth = useAuthStore();
     const restoring = auth.initialize();
     await auth.acceptSession(session);
