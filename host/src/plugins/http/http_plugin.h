@@ -1,0 +1,46 @@
+// The HTTP plugin: the page's requests to the service, made by the host's own client under the
+// service origin's scope, with a cookie store that outlives the process.
+//
+// Commands: "plugin:http|fetch" (check and keep a request, answer its id), "plugin:http|
+// fetch_send" (send it, answer the response head and a body id), "plugin:http|fetch_read_body"
+// (the next body frame, as bytes), "plugin:http|fetch_cancel", "plugin:http|fetch_cancel_body".
+// Requests run on a libcurl multi loop that the plugin owns; checking a request's configuration
+// runs on the worker pool.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "shell/router.h"
+#include "shell/worker_pool.h"
+
+namespace tamwick {
+
+namespace http {
+class TransferEngine;
+}
+
+struct HttpPluginConfig {
+    std::string service_origin;         // https://host[:port]: the only origin requests may reach
+    std::filesystem::path cookie_file;  // ".cookies" in the app data directory
+    std::string page_origin;            // sent as Origin, e.g. "tamwick://localhost"
+    std::string extra_ca_file;          // development builds: trusted besides the system store
+};
+
+class HttpPlugin {
+  public:
+    // Loads the cookie file and registers the five commands on `router`. The router and the
+    // pool may outlive the plugin: calls that arrive after it has gone are answered with an
+    // error.
+    HttpPlugin(Router& router, WorkerPool& pool, HttpPluginConfig config);
+    // Ends every request still in flight (their calls are answered) and saves the cookies.
+    ~HttpPlugin();
+    HttpPlugin(const HttpPlugin&) = delete;
+    HttpPlugin& operator=(const HttpPlugin&) = delete;
+
+  private:
+    std::shared_ptr<http::TransferEngine> engine_;
+};
+
+}  // namespace tamwick

@@ -1,0 +1,108 @@
+// The HTTP client behind the plugin: one thread that runs a libcurl multi loop for every
+// request at once. A long or slow body never holds up another request, a cancel takes effect
+// at once (the loop drops the transfer), and a body that the page reads slowly pauses its
+// transfer instead of piling up in memory.
+//
+// Every public call may come from any thread; it is queued to the loop thread, which owns all
+// transfer state, and answered through its Reply from there.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "plugins/http/request_config.h"
+#include "shell/command.h"
+
+namespace tamwick::http {
+
+// The text of every request or body read that a cancel cut short.
+inline constexpr const char* kCancelledText = "Request cancelled";
+
+struct EngineConfig {
+    OriginScope scope;
+    std::filesystem::path cookie_file;  // empty: cookies live in memory only
+    std::string extra_ca_file;          // trusted besides the system store; may be empty
+};
+
+struct Transfer;
+
+class TransferEngine {
+  public:
+    explicit TransferEngine(EngineConfig config);
+    ~TransferEngine();
+    TransferEngine(const TransferEngine&) = delete;
+    TransferEngine& operator=(const TransferEngine&) = delete;
+
+    // Ends every transfer (pending calls are answered with an error), saves the cookies and
+    // joins the loop. Later calls are answered with an error. Safe to call twice.
+    void stop();
+
+    // Keeps a request, unsent, and answers its id.
+    void create(std::uint64_t view, RequestConfig request, Reply reply);
+    // Sends it and answers the response head with a new body id.
+    void send(std::uint64_t view, std::uint64_t rid, Reply reply);
+    // Answers the next body frame: a piece followed by 0, or the single byte 1 at the end.
+    void read_body(std::uint64_t view, std::uint64_t bid, Reply reply);
+    void cancel(std::uint64_t view, std::uint64_t rid, Reply reply);
+    void cancel_body(std::uint64_t view, std::uint64_t bid, Reply reply);
+
+    // Ids belong to the web view that created them.
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+
+  private:
+    void submit(Reply reply, std::function<void(Reply)> job);
+    void loop();
+    void run_jobs();
+    void finish_transfers();
+    void service();
+    void shutdown();
+
+    void start_hop(const std::shared_ptr<Transfer>& transfer);
+    void detach(Transfer& transfer);
+    void promote(const std::shared_ptr<Transfer>& transfer);
+    void follow_redirect(const std::shared_ptr<Transfer>& transfer);
+    void fail_send(const std::shared_ptr<Transfer>& transfer, std::string error);
+    void answer_read(const std::shared_ptr<Transfer>& transfer);
+    void remember(std::set<Key>& ids, Key key);
+
+    void load_cookies();
+    void save_cookies_if_changed(bool force);
+    std::vector<std::string> cookie_lines();
+
+    EngineConfig config_;
+    std::string ca_bundle_;  // system store plus the extra certificate, when one is given
+
+    CURLM* multi_ = nullptr;
+    CURLSH* share_ = nullptr;
+    CURL* cookie_handle_ = nullptr;  // reads and writes the shared cookie store
+
+    std::mutex queue_mutex_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+    std::once_flag stopped_;
+
+    // Loop thread only.
+    std::uint64_t next_id_ = 1;
+    std::map<Key, std::shared_ptr<Transfer>> requests_;  // configured or being sent
+    std::map<Key, std::shared_ptr<Transfer>> bodies_;    // head answered, body unread
+    std::map<CURL*, std::shared_ptr<Transfer>> active_;  // in the multi handle
+    std::set<Key> cancelled_requests_;  // cancelled before sending: a send answers the cancel
+    std::set<Key> empty_bodies_;        // no-body answers (204 and the like): read gives the end
+    std::string saved_cookies_;
+    bool cookies_touched_ = false;
+};
+
+}  // namespace tamwick::http
