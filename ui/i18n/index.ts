@@ -12,7 +12,8 @@ export function initialCatalogLocale(): string {
 
 export function createAppI18n(locale = initialCatalogLocale()) {
   // Keyed by plain strings: the store may carry a code without a catalog ("en" reads as Chinese).
-  const messages: Record<string, Catalog> = catalogs;
+  // A copy, so that messages merged into one instance never leak into the shared catalogs.
+  const messages: Record<string, Catalog> = structuredClone(catalogs);
   return createI18n({
     legacy: false,
     locale,

@@ -1,0 +1,163 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, mount } from '@vue/test-utils';
+import { createAppI18n } from '@/i18n';
+
+const invoke = vi.fn();
+
+/** Fresh modules: the feature reads whether it runs inside the host once, when it loads. */
+async function loadUpdate(insideHost: boolean) {
+  vi.resetModules();
+  if (insideHost) {
+    window.__TAMWICK_HOST__ = true;
+    window.__TAMWICK_BRIDGE__ = { invoke };
+  }
+  const update = await import('@/host/desktopUpdate');
+  const { default: UpdateButton } = await import('@/components/shell/UpdateButton.vue');
+  return { ...update, UpdateButton };
+}
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (error: unknown) => void;
+  const promise = new Promise<T>((res, rej) => {
+    resolve = res;
+    reject = rej;
+  });
+  return { promise, resolve, reject };
+}
+
+beforeEach(() => {
+  invoke.mockReset();
+  vi.stubGlobal('alert', vi.fn());
+  vi.stubGlobal('confirm', vi.fn(() => true));
+  vi.spyOn(console, 'error').mockImplementation(() => undefined);
+});
+
+afterEach(() => {
+  delete window.__TAMWICK_HOST__;
+  delete window.__TAMWICK_BRIDGE__;
+  vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+});
+
+describe('the update state', () => {
+  it('is off outside the host: no command is sent', async () => {
+    const { checkForUpdate, installUpdate, desktopUpdateState } = await loadUpdate(false);
+    expect(desktopUpdateState.enabled).toBe(false);
+    await expect(checkForUpdate()).resolves.toBeNull();
+    await installUpdate();
+    expect(invoke).not.toHaveBeenCalled();
+  });
+
+  it('shares one command call between concurrent checks', async () => {
+    const { checkForUpdate, desktopUpdateState } = await loadUpdate(true);
+    const answer = deferred<unknown>();
+    invoke.mockReturnValueOnce(answer.promise);
+    const first = checkForUpdate();
+    const second = checkForUpdate();
+    expect(desktopUpdateState.checking).toBe(true);
+    answer.resolve({ version: '1.0.2', notes: 'Fixes' });
+    await expect(first).resolves.toEqual({ version: '1.0.2', notes: 'Fixes' });
+    await expect(second).resolves.toEqual({ version: '1.0.2', notes: 'Fixes' });
+    expect(invoke).toHaveBeenCalledTimes(1);
+    expect(invoke).toHaveBeenCalledWith('check_desktop_update', {}, undefined);
+    expect(desktopUpdateState.checking).toBe(false);
+    expect(desktopUpdateState.update).toEqual({ version: '1.0.2', notes: 'Fixes' });
+  });
+
+  it('keeps a known update when a later check fails, and rejects a broken answer', async () => {
+    const { checkForUpdate, desktopUpdateState } = await loadUpdate(true);
+    invoke.mockResolvedValueOnce({ version: '1.0.2' });
+    await checkForUpdate();
+    invoke.mockRejectedValueOnce(new Error('Could not fetch a valid release JSON from the remote'));
+    await expect(checkForUpdate()).rejects.toThrow('valid release JSON');
+    invoke.mockResolvedValueOnce({ version: 7 });
+    await expect(checkForUpdate()).rejects.toThrow('INVALID_UPDATE_RESPONSE');
+    expect(desktopUpdateState.update).toEqual({ version: '1.0.2', notes: null });
+    expect(desktopUpdateState.checking).toBe(false);
+  });
+
+  it('refuses a second install while one runs', async () => {
+    const { installUpdate, desktopUpdateState } = await loadUpdate(true);
+    const answer = deferred<unknown>();
+    invoke.mockReturnValueOnce(answer.promise);
+    const first = installUpdate();
+    await installUpdate();
+    expect(desktopUpdateState.installing).toBe(true);
+    answer.reject(new Error('Download request failed with status: 500'));
+    await expect(first).rejects.toThrow('status: 500');
+    expect(invoke).toHaveBeenCalledTimes(1);
+    expect(desktopUpdateState.installing).toBe(false);
+  });
+});
+
+describe('the update button', () => {
+  async function button() {
+    const loaded = await loadUpdate(true);
+    const wrapper = mount(loaded.UpdateButton, { global: { plugins: [createAppI18n('zh-Hans')] } });
+    return { ...loaded, wrapper };
+  }
+
+  it('is busy while the start-up check runs, then marks an offer', async () => {
+    const { wrapper, checkForUpdate } = await button();
+    const answer = deferred<unknown>();
+    invoke.mockReturnValueOnce(answer.promise);
+    const check = checkForUpdate();
+    await flushPromises();
+    expect(wrapper.attributes('disabled')).toBeDefined();
+    expect(wrapper.find('svg').classes()).toContain('spinning');
+    answer.resolve({ version: '1.0.2', notes: null });
+    await check;
+    await flushPromises();
+    expect(wrapper.attributes('disabled')).toBeUndefined();
+    expect(wrapper.classes()).toContain('available');
+    expect(wrapper.find('.update-badge').attributes('aria-hidden')).toBe('true');
+    expect(wrapper.attributes('title')).toBe('发现新版本 1.0.2。');
+    expect(wrapper.attributes('aria-label')).toBe('更新');
+  });
+
+  it.each([
+    ['  \n ', '发现新版本 1.0.2。\n\n是否立即更新并重新启动应用？'],
+    [null, '发现新版本 1.0.2。\n\n是否立即更新并重新启动应用？'],
+    ['  Faster chat.\n', '发现新版本 1.0.2。\n\nFaster chat.\n\n是否立即更新并重新启动应用？'],
+  ])('checks by hand and asks before installing (notes %j)', async (notes, question) => {
+    const { wrapper } = await button();
+    invoke.mockResolvedValueOnce({ version: '1.0.2', notes }).mockResolvedValueOnce(null);
+    await wrapper.trigger('click');
+    await flushPromises();
+    expect(window.confirm).toHaveBeenCalledWith(question);
+    expect(invoke.mock.calls.map(([command]) => command)).toEqual(['check_desktop_update', 'install_desktop_update']);
+    expect(window.alert).not.toHaveBeenCalled();
+  });
+
+  it('tells when the version is the newest and when the check fails', async () => {
+    const { wrapper } = await button();
+    invoke.mockResolvedValueOnce(null);
+    await wrapper.trigger('click');
+    await flushPromises();
+    expect(window.alert).toHaveBeenLastCalledWith('当前已是最新版本。');
+    invoke.mockRejectedValueOnce(new Error('offline'));
+    await wrapper.trigger('click');
+    await flushPromises();
+    expect(window.alert).toHaveBeenLastCalledWith('无法检查更新，请稍后重试。');
+    expect(console.error).toHaveBeenCalledWith('desktop update check failed', expect.any(Error));
+    expect(window.confirm).not.toHaveBeenCalled();
+  });
+
+  it('keeps the offer when declined and reports a failed install', async () => {
+    const { wrapper, desktopUpdateState } = await button();
+    desktopUpdateState.update = { version: '1.0.2', notes: null };
+    vi.mocked(window.confirm).mockReturnValueOnce(false);
+    await wrapper.trigger('click');
+    await flushPromises();
+    expect(invoke).not.toHaveBeenCalled();
+    expect(wrapper.find('.update-badge').exists()).toBe(true);
+
+    invoke.mockRejectedValueOnce(new Error('signature mismatch'));
+    await wrapper.trigger('click');
+    await flushPromises();
+    expect(invoke.mock.calls.map(([command]) => command)).toEqual(['install_desktop_update']);
+    expect(console.error).toHaveBeenCalledWith('desktop update install failed', expect.any(Error));
+    expect(window.alert).toHaveBeenLastCalledWith('更新安装失败，请稍后重试。');
+  });
+});
