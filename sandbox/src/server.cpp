@@ -1,0 +1,121 @@
+#include "server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "controllers/controllers.h"
+#include "routes.h"
+#include "seed/seed.h"
+#include "state.h"
+
+namespace sandbox {
+
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+
+// The certificate names localhost; loopback listeners are reached under that name.
+std::string origin_for(const std::string& host, int port) {
+    const bool loopback = host == "127.0.0.1" || host == "0.0.0.0" || host == "::1" ||
+                          host == "::" || host == "localhost";
+    const std::string name = loopback                              ? "localhost"
+                             : host.find(':') != std::string::npos ? "[" + host + "]"
+                                                                   : host;
+    return "https://" + name + ":" + std::to_string(port);
+}
+
+}  // namespace
+
+struct SandboxServer::Impl {
+    ServerOptions options;
+    SandboxState state;
+    std::unique_ptr<httplib::SSLServer> server;
+    std::thread thread;
+    int port = 0;
+};
+
+SandboxServer::SandboxServer(ServerOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+}
+
+SandboxServer::~SandboxServer() { stop(); }
+
+std::optional<StartError> SandboxServer::start() {
+    auto& impl = *impl_;
+    if (impl.server) return StartError{1, "already started"};
+
+    std::error_code error;
+    std::filesystem::create_directories(impl.options.data_dir, error);
+    if (error) {
+        return StartError{2, "cannot create the data directory " + impl.options.data_dir.string() +
+                                 ": " + error.message()};
+    }
+    try {
+        impl.state.db = std::make_unique<Db>((impl.options.data_dir / kDataFileName).string());
+        prepare_database(*impl.state.db);
+    } catch (const std::exception& failure) {
+        impl.state.db.reset();
+        return StartError{2, std::string("cannot use the data file: ") + failure.what()};
+    }
+
+    auto server = std::make_unique<httplib::SSLServer>(impl.options.cert_file.c_str(),
+                                                       impl.options.key_file.c_str());
+    if (!server->is_valid()) {
+        impl.state.db.reset();
+        return StartError{2, "cannot load the certificate " + impl.options.cert_file.string() +
+                                 " with the key " + impl.options.key_file.string()};
+    }
+
+    if (impl.state.registry.find("desktop_auth/send_sms") == nullptr) {
+        register_controllers(impl.state.registry);
+    }
+    install_cors(*server);
+    install_v1_routes(*server, impl.state);
+    install_control_routes(*server, impl.state);
+    server->set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+            response.status = 500;
+            response.set_content(R"({"error":"sandbox failure"})", "application/json");
+        });
+
+    const int port =
+        impl.options.port == 0
+            ? server->bind_to_any_port(impl.options.host)
+            : (server->bind_to_port(impl.options.host, impl.options.port) ? impl.options.port : -1);
+    if (port <= 0) {
+        impl.state.db.reset();
+        return StartError{1, "cannot listen on " + impl.options.host + ":" +
+                                 std::to_string(impl.options.port) +
+                                 " (is another sandbox running?)"};
+    }
+    impl.port = port;
+    impl.state.origin = origin_for(impl.options.host, port);
+    impl.server = std::move(server);
+    impl.thread = std::thread([server = impl.server.get()] { server->listen_after_bind(); });
+    // httplib's stop() does nothing until the accept loop runs; wait for it so that a stop
+    // right after start cannot leave the thread listening.
+    while (!impl.server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return std::nullopt;
+}
+
+void SandboxServer::stop() {
+    auto& impl = *impl_;
+    if (!impl.server) return;
+    impl.server->stop();
+    if (impl.thread.joinable()) impl.thread.join();
+    impl.server.reset();
+    std::lock_guard lock(impl.state.db_mutex);
+    impl.state.db.reset();
+}
+
+int SandboxServer::port() const { return impl_->port; }
+
+const std::string& SandboxServer::origin() const { return impl_->state.origin; }
+
+}  // namespace sandbox
