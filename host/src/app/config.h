@@ -1,0 +1,63 @@
+// The static configuration compiled into the host: identity, the one window, the content
+// security policy. Nothing here is read from disk or the environment.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamwick::config {
+
+struct Identity {
+    std::string product_name;
+    std::string version;  // semantic version; update checks compare against it
+    std::string identifier;  // also the credential-store service and the data directory name
+    std::string executable;
+    std::string description;
+    std::string authors;
+};
+
+struct Window {
+    std::string label;
+    std::string title;
+    std::string url;  // the document, on the app's own scheme
+    int width;        // initial inner size, logical pixels
+    int height;
+    int min_width;
+    int min_height;
+    bool resizable;
+};
+
+const Identity& identity();
+const Window& main_window();
+
+// The page's own origin (the app scheme), as the HTTP client's Origin header names it.
+std::string page_origin();
+
+// The shell's own endpoints named in the policy. Our bridge travels as WebKit script messages,
+// so neither is contacted; they stay in the policy so the page's allowances match the shape
+// every build ships with.
+inline constexpr std::string_view kIpcEndpoint = "http://ipc.localhost";
+inline constexpr std::string_view kAssetEndpoint = "http://asset.localhost";
+
+struct CspSources {
+    std::string service_origin;  // https://host[:port]
+    std::string ipc_endpoint;
+    std::string asset_endpoint;
+    // Script sources the shell adds to default-src for scripts of its own that the page loads
+    // (e.g. 'sha256-...'). Ours are WebKit user scripts, which the page policy does not govern,
+    // so the host passes none.
+    std::vector<std::string> script_sources;
+};
+
+// Six directives, in this order, "; "-separated: default-src, connect-src, img-src, media-src,
+// style-src, font-src. The service origin appears in connect-src over https and wss.
+std::string build_content_security_policy(const CspSources& sources);
+
+// The policy of this build (service origin from the build settings).
+std::string content_security_policy();
+
+// "https://host[:port]" -> "wss://host[:port]"; other text is returned unchanged.
+std::string secure_websocket_origin(std::string_view https_origin);
+
+}  // namespace tamwick::config

@@ -1,0 +1,147 @@
+#include "app/startup.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "build_config.h"
+#include "commands/session_vault.h"
+#include "platform/credential_store.h"
+#include "platform/data_dirs.h"
+#include "plugins/clipboard/clipboard_plugin.h"
+#include "plugins/http/http_plugin.h"
+#include "plugins/opener/opener_plugin.h"
+#include "shell/router.h"
+#include "shell/window.h"
+#include "shell/worker_pool.h"
+
+namespace tamwick {
+
+namespace {
+
+// Workers for the HTTP commands (and later the updater): mostly waiting on the network.
+constexpr std::size_t kWorkerThreads = 4;
+
+// One line, whatever the exception text holds.
+std::string single_line(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    return text;
+}
+
+struct ThreadStart {
+    const char* name;
+    const std::function<void()>* body;
+};
+
+// The system's error as Rust-style tools print it: the text and its number.
+std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
+
+void* thread_main(void* arg) {
+    auto* start = static_cast<ThreadStart*>(arg);
+    pthread_setname_np(pthread_self(), start->name);
+    (*start->body)();
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> run_on_named_thread(const char* name, std::size_t stack_size,
+                                               const std::function<void()>& body) {
+    pthread_attr_t attr;
+    if (int rc = pthread_attr_init(&attr); rc != 0) return os_error(rc);
+    std::unique_ptr<pthread_attr_t, int (*)(pthread_attr_t*)> attr_owner(&attr, pthread_attr_destroy);
+    if (int rc = pthread_attr_setstacksize(&attr, stack_size); rc != 0) {
+        return os_error(rc);
+    }
+    ThreadStart start{name, &body};
+    pthread_t thread;
+    if (int rc = pthread_create(&thread, &attr, thread_main, &start); rc != 0) {
+        return os_error(rc);
+    }
+    pthread_join(thread, nullptr);
+    return std::nullopt;
+}
+
+bool automation_requested(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && std::string_view(argv[i]) == "--automation") return true;
+    }
+    return false;
+}
+
+StartupHooks default_startup_hooks() {
+    return {
+        run_on_named_thread,
+        [] { return build_app_context(embedded_assets()); },
+        [](const AppContext& ctx, const Router& router, bool automation) {
+            return run_main_window(ctx, router, automation);
+        },
+    };
+}
+
+int run(int argc, char** argv) { return run(argc, argv, default_startup_hooks()); }
+
+int run(int argc, char** argv, const StartupHooks& hooks) {
+    // Decided first: automation changes how the web context and the view are built.
+    const bool automation = automation_requested(argc, argv);
+
+    const auto data_dir = app_data_dir();
+    if (!data_dir) {
+        std::fprintf(stderr, "error while running the application: no home directory for the application data\n");
+        return 1;
+    }
+    if (auto err = ensure_private_dir(*data_dir)) {
+        std::fprintf(stderr, "error while running the application: %s\n", err->c_str());
+        return 1;
+    }
+
+    // 1. The builder. 2. Plugins in their fixed order. 3. The host's own commands.
+    Router router;
+    WorkerPool workers(kWorkerThreads);
+    register_opener_plugin(router);
+    // Saves its cookie store when it goes, after the event loop has ended.
+    HttpPlugin http(router, workers,
+                    HttpPluginConfig{build::kServiceOrigin, *data_dir / ".cookies", config::page_origin(),
+                                     build::kDevTrustCert});
+    register_clipboard_plugin(router);
+    std::unique_ptr<CredentialStore> credentials = make_system_credential_store();
+    register_session_vault(router, *credentials);
+
+    // 4. The context, on its own thread with the larger stack; nothing else runs meanwhile.
+    std::optional<AppContext> context;
+    std::optional<std::string> panic;
+    const auto thread_error = hooks.run_on_thread(kContextThreadName, kContextThreadStack, [&] {
+        try {
+            context.emplace(hooks.create_context());
+        } catch (const std::exception& e) {
+            panic = e.what();
+        } catch (...) {
+            panic = "unknown panic";
+        }
+    });
+    if (thread_error) {
+        std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", single_line(*thread_error).c_str());
+        return 1;
+    }
+    if (panic || !context) {
+        std::fprintf(stderr, "the generated application context panicked during creation: %s\n",
+                     single_line(panic.value_or("no context")).c_str());
+        return kPanicExitStatus;
+    }
+
+    // 5. The window and the event loop.
+    if (auto err = hooks.run_shell(*context, router, automation)) {
+        std::fprintf(stderr, "error while running the application: %s\n", single_line(*err).c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace tamwick

@@ -1,0 +1,71 @@
+// The app's own URL scheme: serves the embedded user interface to the web view.
+//
+// Requests are resolved by a pure function (no GTK) so that the resolution rules can be tested
+// on their own: percent-decode the path, drop one trailing "/", an empty path means
+// "index.html", drop the leading "/", then try the name, the name with ".html", the name with
+// "/index.html", and finally "index.html". Paths that try to climb out ("..") are refused.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <webkit2/webkit2.h>
+
+#include "shell/embedded_assets.h"
+
+namespace tamwick {
+
+inline constexpr const char* kAppScheme = "tamwick";
+inline constexpr const char* kAppOrigin = "tamwick://localhost";
+inline constexpr const char* kAppStartUrl = "tamwick://localhost/index.html";
+
+// Decodes %XX escapes; a "%" not followed by two hex digits is kept as it is.
+std::string percent_decode(std::string_view text);
+
+// The request path as the file name to look up ("index.html", "assets/x.js"), or nothing when
+// the path is refused (a ".." segment, a NUL byte).
+std::optional<std::string> asset_name_for_path(std::string_view uri_path);
+
+// The table key ("/index.html") served for a request path: the first candidate that `exists`
+// accepts, or nothing when the path is refused or no candidate exists.
+std::optional<std::string> resolve_asset_key(std::string_view uri_path,
+                                             const std::function<bool(std::string_view)>& exists);
+
+// The content type for a file, by its extension; unknown kinds are application/octet-stream.
+std::string_view content_type_for(std::string_view key);
+
+bool is_html(std::string_view key);
+
+// The decompressed bytes of one embedded file; nothing when the stream is corrupt.
+std::optional<std::vector<std::uint8_t>> decompress_asset(const EmbeddedAsset& asset);
+
+struct ServedAsset {
+    std::string key;
+    std::vector<std::uint8_t> body;
+    // Response headers: the content type, and the security policy for HTML documents only.
+    std::vector<std::pair<std::string, std::string>> headers;
+};
+
+struct ServeError {
+    int status;  // 400 refused path, 404 missing, 500 corrupt entry
+    std::string message;
+};
+
+// Everything the scheme handler answers for one request path, without touching WebKit.
+std::variant<ServedAsset, ServeError> serve_asset(std::string_view uri_path,
+                                                  std::span<const EmbeddedAsset> assets,
+                                                  const std::string& content_security_policy);
+
+// Registers the scheme on `context`: the handler, and the security settings that make it a
+// secure, storage-capable origin. Must run before any web view of the context loads.
+void register_app_scheme(WebKitWebContext* context, std::span<const EmbeddedAsset> assets,
+                         std::string content_security_policy);
+
+}  // namespace tamwick

@@ -1,0 +1,110 @@
+#include "shell/dev_trust.h"
+
+#include <gio/gio.h>
+
+#include <charconv>
+
+#include "shell/gobject_ptr.h"
+
+namespace tamwick {
+
+namespace {
+
+// A service that does not answer must not hold up the window for long.
+constexpr guint kProbeTimeoutSeconds = 3;
+
+struct Probe {
+    GObjectPtr<WebKitWebContext> context;
+    GObjectPtr<GTlsDatabase> database;
+    std::string host;
+    std::function<void(std::optional<std::string>)> done;
+};
+
+// Hands our database to the TLS connection before its handshake, so GIO verifies the chain
+// against the development CA instead of the system store.
+void on_client_event(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, GIOStream* connection,
+                     gpointer data) {
+    if (event != G_SOCKET_CLIENT_TLS_HANDSHAKING || !G_IS_TLS_CONNECTION(connection)) return;
+    auto* probe = static_cast<Probe*>(data);
+    g_tls_connection_set_database(G_TLS_CONNECTION(connection), probe->database.get());
+}
+
+void on_connected(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Probe> probe(static_cast<Probe*>(data));
+    GError* error = nullptr;
+    GObjectPtr<GSocketConnection> connection(
+        g_socket_client_connect_to_host_finish(G_SOCKET_CLIENT(source), result, &error));
+    g_signal_handlers_disconnect_by_data(source, probe.get());
+    g_object_unref(source);
+    if (!connection) {
+        std::string why = error ? error->message : "connection failed";
+        g_clear_error(&error);
+        probe->done(why);
+        return;
+    }
+    GIOStream* base = G_IS_TCP_WRAPPER_CONNECTION(connection.get())
+                          ? g_tcp_wrapper_connection_get_base_io_stream(G_TCP_WRAPPER_CONNECTION(connection.get()))
+                          : G_IO_STREAM(connection.get());
+    GTlsCertificate* peer = G_IS_TLS_CONNECTION(base) ? g_tls_connection_get_peer_certificate(G_TLS_CONNECTION(base))
+                                                      : nullptr;
+    if (!peer) {
+        probe->done(std::string("no certificate presented"));
+        return;
+    }
+    webkit_web_context_allow_tls_certificate_for_host(probe->context.get(), peer, probe->host.c_str());
+    probe->done(std::nullopt);
+}
+
+}  // namespace
+
+std::optional<HostPort> parse_https_origin(const std::string& origin) {
+    constexpr std::string_view kScheme = "https://";
+    std::string_view rest(origin);
+    if (rest.substr(0, kScheme.size()) != kScheme) return std::nullopt;
+    rest.remove_prefix(kScheme.size());
+    if (rest.empty() || rest.find_first_of("/?#@") != std::string_view::npos) return std::nullopt;
+    int port = 443;
+    const auto colon = rest.rfind(':');
+    const bool bracketed = !rest.empty() && rest.front() == '[';
+    if (colon != std::string_view::npos && (!bracketed || rest.find(']') < colon)) {
+        std::string_view digits = rest.substr(colon + 1);
+        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+        if (ec != std::errc() || end != digits.data() + digits.size() || port <= 0 || port > 65535) {
+            return std::nullopt;
+        }
+        rest = rest.substr(0, colon);
+    }
+    if (rest.empty()) return std::nullopt;
+    return HostPort{std::string(rest), port};
+}
+
+void trust_dev_certificate(WebKitWebContext* context, const std::string& ca_file, const std::string& origin,
+                           std::function<void(std::optional<std::string>)> done) {
+    auto target = parse_https_origin(origin);
+    if (!target) {
+        done("not an https origin: " + origin);
+        return;
+    }
+    GError* error = nullptr;
+    GObjectPtr<GTlsDatabase> database(g_tls_file_database_new(ca_file.c_str(), &error));
+    if (!database) {
+        std::string why = error ? error->message : "cannot read " + ca_file;
+        g_clear_error(&error);
+        done(why);
+        return;
+    }
+    std::string host = target->host;
+    if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+    auto* probe = new Probe{GObjectPtr<WebKitWebContext>(WEBKIT_WEB_CONTEXT(g_object_ref(context))),
+                            std::move(database), host, std::move(done)};
+
+    GSocketClient* client = g_socket_client_new();  // released in on_connected
+    g_socket_client_set_tls(client, TRUE);
+    g_socket_client_set_timeout(client, kProbeTimeoutSeconds);
+    g_socket_client_set_enable_proxy(client, FALSE);  // the service is local in development
+    g_signal_connect(client, "event", G_CALLBACK(on_client_event), probe);
+    g_socket_client_connect_to_host_async(client, target->host.c_str(), static_cast<guint16>(target->port),
+                                          nullptr, on_connected, probe);
+}
+
+}  // namespace tamwick
