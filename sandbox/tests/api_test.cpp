@@ -1,0 +1,132 @@
+// The /v1 surface: envelope, parameter encodings, malformed requests, SQL as plain data, CORS.
+#include "sandbox_fixture.h"
+
+namespace sandbox::testing {
+namespace {
+
+TEST_F(SandboxTest, AnswersEnvelopesForSuccessAndUnknownMethods) {
+    const auto ok = call("desktop_auth/create", {{"client", "macos"}});
+    EXPECT_EQ(ok["code"], 0);
+    EXPECT_TRUE(ok["data"].is_object());
+
+    for (const char* path : {"/v1/no_such/thing", "/v1/desktop_auth/no_such_method",
+                             "/v1/desktop_auth", "/v1/a/b/c"}) {
+        const auto reply = get(path);
+        EXPECT_EQ(reply.status, 200) << path;
+        EXPECT_NE(reply.content_type.find("application/json"), std::string::npos);
+        const auto envelope = reply.parsed();
+        EXPECT_EQ(envelope["code"], 404) << path;
+        const auto error = envelope["data"]["error"].get<std::string>();
+        EXPECT_NE(error.find(std::string(path).substr(4)), std::string::npos) << error;
+    }
+}
+
+TEST_F(SandboxTest, ReadsParametersFromEveryEncoding) {
+    auto http = client();
+    // Each sends a different phone, so the per-phone cooldown does not interfere.
+    const auto by_query = reply_of(http->Get("/v1/desktop_auth/send_sms?ra=1&phone=13700000001"));
+    const auto by_form = reply_of(http->Post("/v1/desktop_auth/send_sms", "ra=1&phone=13700000002",
+                                             "application/x-www-form-urlencoded"));
+    const httplib::MultipartFormDataItems parts{{"ra", "1", "", ""},
+                                                {"phone", "13700000003", "", ""}};
+    const auto by_multipart = reply_of(http->Post("/v1/desktop_auth/send_sms", parts));
+    const auto by_json = reply_of(
+        http->Post("/v1/desktop_auth/send_sms",
+                   R"({"ra":1,"params":{"phone":"13700000004"},"key":""})", "application/json"));
+
+    int n = 1;
+    for (const auto& reply : {by_query, by_form, by_multipart, by_json}) {
+        const auto envelope = reply.parsed();
+        ASSERT_EQ(envelope.value("code", -1), 0) << reply.body;
+        EXPECT_EQ(envelope["data"]["phone"], "1370000000" + std::to_string(n++));
+        // The cooldown travels as text.
+        EXPECT_EQ(envelope["data"]["sms_time"], "60");
+    }
+}
+
+TEST_F(SandboxTest, MalformedRequestsGetClearEnvelopeErrors) {
+    struct Case {
+        const char* name;
+        std::string body;
+        const char* expected_error;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"ra\":1,", "malformed JSON body"},
+        {"JSON but not an object", "[1,2]", "must be an object"},
+        {"params not an object", R"({"ra":1,"params":"phone=1"})", "params must be an object"},
+        {"missing parameter", R"({"ra":1,"params":{}})", "missing parameter: phone"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = post_json_text("/v1/desktop_auth/send_sms", c.body);
+        EXPECT_EQ(reply.status, 200) << c.name;
+        const auto envelope = reply.parsed();
+        EXPECT_EQ(envelope.value("code", 0), 400) << c.name;
+        EXPECT_NE(envelope["data"].value("error", "").find(c.expected_error), std::string::npos)
+            << c.name << ": " << reply.body;
+    }
+}
+
+TEST_F(SandboxTest, SqlInParametersIsJustData) {
+    const std::string injection = "' OR 1=1 --";
+    const auto ticket = call_ok("desktop_auth/create", {{"client", "macos"}});
+    call_ok("desktop_auth/send_sms", {{"phone", "13800138000"}});
+
+    // A ticket that matches nothing, even though a ticket exists.
+    auto envelope =
+        call("desktop_auth/status", {{"ticket", injection}, {"poll_secret", injection}});
+    EXPECT_EQ(envelope["code"], 404);
+    // A code that matches no code, although a code waits for that phone.
+    envelope = call("desktop_auth/sms_login", {{"phone", "13800138000"}, {"code", injection}});
+    EXPECT_EQ(envelope["code"], 401);
+    // A phone that matches no outbox entry.
+    EXPECT_EQ(get("/sandbox/sms/last?phone=%27%20OR%201%3D1%20--").status, 404);
+    // A file path that names no file.
+    EXPECT_EQ(get("/sandbox/files/x' OR '1'='1").status, 404);
+
+    // Everything is still there and still works.
+    const auto code = sms_code("13800138000");
+    EXPECT_EQ(
+        call_ok("desktop_auth/sms_login", {{"phone", "13800138000"}, {"code", code}})["userid"],
+        "10001");
+    EXPECT_EQ(call_ok("desktop_auth/status", {{"ticket", ticket["ticket"]},
+                                              {"poll_secret", ticket["poll_secret"]}})["status"],
+              "pending");
+}
+
+TEST_F(SandboxTest, AnswersCorsPreflightAndEchoesTheOrigin) {
+    auto http = client();
+    const httplib::Headers origin{{"Origin", "http://localhost:5173"}};
+    for (const char* path : {"/v1/desktop_auth/send_sms", "/sandbox/reset"}) {
+        const auto preflight = http->Options(path, origin);
+        ASSERT_TRUE(preflight);
+        EXPECT_EQ(preflight->status, 204) << path;
+        EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"),
+                  "http://localhost:5173");
+        const auto headers = preflight->get_header_value("Access-Control-Allow-Headers");
+        for (const char* name : {"token", "content-type", "accept"}) {
+            EXPECT_NE(headers.find(name), std::string::npos) << name;
+        }
+        EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Methods").find("POST"),
+                  std::string::npos);
+    }
+    const auto answer = http->Get("/sandbox/health", origin);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), "http://localhost:5173");
+    EXPECT_EQ(json::parse(answer->body), json({{"ok", true}}));
+}
+
+TEST_F(SandboxTest, SeededAvatarIsServedByTheSandbox) {
+    call_ok("desktop_auth/send_sms", {{"phone", "13800138000"}});
+    const auto session = call_ok("desktop_auth/sms_login",
+                                 {{"phone", "13800138000"}, {"code", sms_code("13800138000")}});
+    const std::string avatar = session["useravatar"];
+    const std::string origin = "https://localhost:" + std::to_string(server_->port());
+    ASSERT_EQ(avatar.rfind(origin + "/sandbox/files/", 0), 0u) << avatar;
+    const auto image = get(avatar.substr(origin.size()));
+    EXPECT_EQ(image.status, 200);
+    EXPECT_EQ(image.content_type, "image/svg+xml");
+    EXPECT_NE(image.body.find("<svg"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace sandbox::testing
