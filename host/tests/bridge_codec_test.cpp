@@ -1,9 +1,7 @@
 // The bridge's data side: reading calls, naming callers, building script values for answers.
 #include <gtest/gtest.h>
 
-#include <jsc/jsc.h>
-
-#include <cstring>
+#include <glib.h>
 
 #include "shell/bridge_codec.h"
 
@@ -56,68 +54,40 @@ TEST(BridgeCodecTest, OnlyPagesOnTheHostsSchemeAreLocalContent) {
     }
 }
 
-class ScriptValueTest : public ::testing::Test {
-protected:
-    ~ScriptValueTest() override { g_object_unref(context); }
+// The envelopes are checked as JSON here; the web view test sees them become script values.
+// (A script context of our own in this process would upset the web view tests that follow.)
+Json envelope_of(const CommandResult& result) {
+    const auto text = answer_envelope(result);
+    return text ? Json::parse(*text) : Json();
+}
 
-    // Evaluates `script` with `value` bound to `v` and answers the result as text.
-    std::string eval_with(JSCValue* value, const char* script) {
-        jsc_context_set_value(context, "v", value);
-        JSCValue* result = jsc_context_evaluate(context, script, -1);
-        char* text = jsc_value_to_string(result);
-        std::string out = text != nullptr ? text : "";
-        g_free(text);
-        g_object_unref(result);
-        return out;
-    }
-
-    JSCContext* context = jsc_context_new();
-};
-
-TEST_F(ScriptValueTest, JsonAnswersBecomeTheSameScriptValues) {
+TEST(AnswerEnvelopeTest, JsonAnswersArriveTaggedAsJson) {
     const Json answer = {{"status", 200},
                          {"statusText", "OK"},
                          {"headers", {{"content-type", "text/plain"}}},
                          {"text", "市场 시장"},
                          {"none", nullptr}};
-    JSCValue* value = answer_to_script_value(context, CommandResult{answer});
-    ASSERT_NE(value, nullptr);
-    char* json = jsc_value_to_json(value, 0);
-    EXPECT_EQ(Json::parse(json), answer);
-    g_free(json);
-    g_object_unref(value);
-
-    JSCValue* null_value = answer_to_script_value(context, CommandResult{Json(nullptr)});
-    ASSERT_NE(null_value, nullptr);
-    EXPECT_TRUE(jsc_value_is_null(null_value));
-    g_object_unref(null_value);
+    EXPECT_EQ(envelope_of(CommandResult{answer}), (Json{{"json", answer}}));
+    EXPECT_EQ(envelope_of(CommandResult{Json(nullptr)}), (Json{{"json", nullptr}}));
+    // Texts with broken UTF-8 are repaired, not thrown over.
+    EXPECT_EQ(envelope_of(CommandResult{Json("ok\xff")}), (Json{{"json", "ok\xef\xbf\xbd"}}));
 }
 
-TEST_F(ScriptValueTest, BrokenUtf8InATextIsRepairedNotThrownOver) {
-    JSCValue* value = answer_to_script_value(context, CommandResult{Json("ok\xff")});
-    ASSERT_NE(value, nullptr);
-    EXPECT_EQ(eval_with(value, "v.length === 3 && v.startsWith('ok')"), "true");
-    g_object_unref(value);
+TEST(AnswerEnvelopeTest, ByteAnswersArriveAsBase64TextNotAList) {
+    const Bytes frame = {0x7b, 0x01, 0x00, 0xff, 0xfe, 0x01, 0x00};
+    const Json envelope = envelope_of(CommandResult{frame});
+    ASSERT_TRUE(envelope.contains("bytes") && envelope["bytes"].is_string()) << envelope.dump();
+    EXPECT_FALSE(envelope.contains("json"));
+    gsize size = 0;
+    guchar* decoded = g_base64_decode(envelope["bytes"].get<std::string>().c_str(), &size);
+    EXPECT_EQ(Bytes(decoded, decoded + size), frame);
+    g_free(decoded);
+
+    EXPECT_EQ(envelope_of(CommandResult{Bytes{}}), (Json{{"bytes", ""}}));
 }
 
-TEST_F(ScriptValueTest, ByteAnswersBecomeAFreshArrayBufferNotAList) {
-    Bytes frame = {0x7b, 0x01, 0x00, 0xff, 0x01, 0x00};
-    JSCValue* value = answer_to_script_value(context, CommandResult{frame});
-    ASSERT_NE(value, nullptr);
-    ASSERT_TRUE(jsc_value_is_array_buffer(value));
-    frame[0] = 0;  // the buffer holds its own copy
-    EXPECT_EQ(eval_with(value, "v instanceof ArrayBuffer && !Array.isArray(v)"), "true");
-    EXPECT_EQ(eval_with(value, "Array.from(new Uint8Array(v)).join(',')"), "123,1,0,255,1,0");
-    g_object_unref(value);
-
-    JSCValue* empty = answer_to_script_value(context, CommandResult{Bytes{}});
-    ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(eval_with(empty, "v instanceof ArrayBuffer && v.byteLength"), "0");
-    g_object_unref(empty);
-}
-
-TEST_F(ScriptValueTest, ErrorsAreNotScriptValues) {
-    EXPECT_EQ(answer_to_script_value(context, CommandResult{CommandError{"no"}}), nullptr);
+TEST(AnswerEnvelopeTest, ErrorsHaveNoEnvelope) {
+    EXPECT_FALSE(answer_envelope(CommandResult{CommandError{"no"}}).has_value());
 }
 
 }  // namespace

@@ -28,19 +28,37 @@ constexpr const char kBridgeScript[] = R"JS((function () {
   var channel = handlers && handlers.tamwick;
   if (!channel || typeof channel.postMessage !== 'function') return;
   var post = channel.postMessage.bind(channel);
+  var stringify = JSON.stringify;
   var failureText = function (failure) {
     return failure && typeof failure.message === 'string' ? failure.message : String(failure);
+  };
+  var fromBase64 = typeof Uint8Array.fromBase64 === 'function'
+    ? function (text) { return Uint8Array.fromBase64(text).buffer; }
+    : function (text) {
+        var binary = atob(text);
+        var bytes = new Uint8Array(binary.length);
+        for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+        return bytes.buffer;
+      };
+  // The host tags each answer: {json: value} or {bytes: base64}. The web view's reply channel
+  // carries no binary values, so bytes travel as base64 text and become a fresh ArrayBuffer
+  // here, before the caller sees them.
+  var unwrap = function (answer) {
+    if (answer && typeof answer.bytes === 'string') return fromBase64(answer.bytes);
+    return answer ? answer.json : undefined;
   };
 
   function invoke(command, args, options) {
     if (args === undefined) args = {};
     var answer;
     try {
-      answer = post({ command: String(command), args: args });
+      // JSON text, made once here: keys whose value is undefined are left out, and what JSON
+      // cannot carry fails now, in the page, with a text.
+      answer = post(stringify({ command: String(command), args: args }));
     } catch (failure) {
       return Promise.reject(failureText(failure));
     }
-    return Promise.resolve(answer).then(undefined, function (failure) {
+    return Promise.resolve(answer).then(unwrap, function (failure) {
       throw failureText(failure);
     });
   }
@@ -150,7 +168,10 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
         const auto* binding = static_cast<const Binding*>(data);
         auto pending = std::make_shared<PendingAnswer>(reply, jsc_value_get_context(message));
 
-        char* json = jsc_value_to_json(message, 0);
+        // The bridge script posts the call as JSON text; anything else posted to the channel
+        // is read as JSON too.
+        char* json = jsc_value_is_string(message) ? jsc_value_to_string(message)
+                                                  : jsc_value_to_json(message, 0);
         if (json == nullptr) {
             jsc_context_clear_exception(jsc_value_get_context(message));
             pending->answer(CommandError{"the call's arguments cannot be sent as JSON"});

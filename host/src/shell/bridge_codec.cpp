@@ -1,7 +1,5 @@
 #include "shell/bridge_codec.h"
 
-#include <cstdlib>
-#include <cstring>
 
 #include <glib.h>
 
@@ -40,23 +38,26 @@ Caller caller_for_page(std::uint64_t webview_id, std::string window_label, const
     return caller;
 }
 
-JSCValue* answer_to_script_value(JSCContext* context, const CommandResult& result) {
+std::optional<std::string> answer_envelope(const CommandResult& result) {
     if (const Bytes* bytes = std::get_if<Bytes>(&result)) {
-        // The script value takes ownership of its own copy; an empty answer still gets a
-        // (zero-length) buffer of its own.
-        const std::size_t size = bytes->size();
-        void* data = g_malloc(size == 0 ? 1 : size);
-        if (size > 0) std::memcpy(data, bytes->data(), size);
-        return jsc_value_new_array_buffer(context, data, size, g_free, data);
+        gchar* encoded = g_base64_encode(bytes->data(), bytes->size());
+        std::string text = std::string("{\"bytes\":\"") + encoded + "\"}";
+        g_free(encoded);
+        return text;
     }
     if (const Json* json = std::get_if<Json>(&result)) {
         // Texts with broken UTF-8 (from a header, say) are repaired rather than thrown over.
-        const std::string text = json->dump(-1, ' ', false, Json::error_handler_t::replace);
-        JSCValue* value = jsc_value_new_from_json(context, text.c_str());
-        if (value == nullptr) jsc_context_clear_exception(context);
-        return value;
+        return "{\"json\":" + json->dump(-1, ' ', false, Json::error_handler_t::replace) + "}";
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+JSCValue* answer_to_script_value(JSCContext* context, const CommandResult& result) {
+    const auto envelope = answer_envelope(result);
+    if (!envelope) return nullptr;
+    JSCValue* answer = jsc_value_new_from_json(context, envelope->c_str());
+    if (answer == nullptr) jsc_context_clear_exception(context);
+    return answer;
 }
 
 }  // namespace tamwick

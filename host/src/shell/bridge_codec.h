@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,16 +25,22 @@ struct BridgeCall {
     Json args;  // as the page sent it; an absent argument object reads as {}
 };
 
-// Reads a call as the bridge script posts it: {"command": text, "args": value}. Answers the
-// call, or an error text for a message that is not one.
+// Reads a call as the bridge script posts it, as JSON text: {"command": text, "args": value}.
+// Answers the call, or an error text for a message that is not one.
 std::variant<BridgeCall, std::string> parse_bridge_message(std::string_view json_text);
 
 // Who is calling, from the web view's id, its window's label and its current URI. Only a page
 // on the host's own scheme is local content.
 Caller caller_for_page(std::uint64_t webview_id, std::string window_label, const char* uri);
 
-// A JSON or byte answer as a new script value in `context` (bytes as a fresh ArrayBuffer, never
-// a list of numbers); null for an error answer. The caller owns the returned reference.
+// A JSON or byte answer as the JSON text of what the bridge script receives: {"json": value},
+// or {"bytes": base64 text} which the script turns into a fresh ArrayBuffer (the web view's
+// reply channel carries no binary values; bytes never become a list of numbers). Nothing for
+// an error answer.
+std::optional<std::string> answer_envelope(const CommandResult& result);
+
+// The same as a new script value in `context`; null for an error answer. The caller owns the
+// returned reference.
 JSCValue* answer_to_script_value(JSCContext* context, const CommandResult& result);
 
 }  // namespace tamwick

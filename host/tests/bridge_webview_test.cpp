@@ -1,0 +1,328 @@
+// The bridge in a real web view: a page on our scheme calls commands through the injected
+// bridge object, answers come back as script values (bytes as ArrayBuffers), failures as the
+// command's text, and links that would open a new window go to the opener instead. The test
+// starts its own X server (Xvfb) and stops it when the process ends.
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clipboard.h"
+#include "plugins/opener/opener_plugin.h"
+#include "shell/bridge.h"
+#include "shell/router.h"
+
+namespace tamwick {
+namespace {
+
+// One private X server for the whole test process, started on first use.
+class PrivateDisplay {
+public:
+    static bool ready() {
+        static PrivateDisplay display;
+        return display.ok_;
+    }
+
+    ~PrivateDisplay() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    PrivateDisplay() {
+        if (gdk_display_get_default() != nullptr) {  // GTK already up in this process
+            ok_ = true;
+            return;
+        }
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                   "1280x1024x24", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) return;
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        setenv("GDK_BACKEND", "x11", 1);
+        unsetenv("WAYLAND_DISPLAY");
+        ok_ = gtk_init_check(nullptr, nullptr);
+    }
+
+    pid_t pid_ = -1;
+    bool ok_ = false;
+};
+
+// Turns the main loop until `done` holds or the time is up.
+bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        g_main_context_iteration(nullptr, FALSE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+class RecordingOpener final : public UrlOpener {
+public:
+    void open(const std::string& url, Done done) override {
+        opened.push_back(url);
+        done(std::nullopt);
+    }
+    std::vector<std::string> opened;
+};
+
+constexpr const char kPage[] = R"HTML(<!doctype html>
+<html><head><meta charset="utf-8"><title>bridge</title></head><body>
+<a id="blank" href="https://example.com/a" target="_blank">a</a>
+<a id="mail" href="mailto:help@example.com" target="_blank">mail</a>
+<a id="nested" href="tel:+8613800000000" target="_blank"><span id="inner">tel</span></a>
+<a id="ctrl" href="https://example.com/ctrl">ctrl</a>
+<a id="shift" href="http://example.com/shift">shift</a>
+<a id="meta" href="https://example.com/meta" target="_blank">meta</a>
+<a id="alt" href="https://example.com/alt" target="_blank">alt</a>
+<a id="middle" href="https://example.com/middle" target="_blank">middle</a>
+<a id="other" href="ftp://example.com/file" target="_blank">ftp</a>
+<a id="handled" href="https://example.com/handled" target="_blank">handled</a>
+<a id="plain" href="#section">plain</a>
+<a id="noaddress" target="_blank">none</a>
+<script>
+  document.getElementById('handled').addEventListener('click', (e) => e.preventDefault());
+</script>
+</body></html>)HTML";
+
+class BridgeWebViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!PrivateDisplay::ready()) GTEST_SKIP() << "no X server (Xvfb) available";
+
+        register_opener_plugin(router, opener, app_opener_scope());
+        router.add(CommandSpec{"load_auth_session", {}, [](const Json& args, const Caller& c, Reply r) {
+                                   r(Json{{"echo", args}, {"origin", c.origin}, {"view", c.webview_id}});
+                               }});
+        router.add(CommandSpec{"save_auth_session",
+                               {{"sessionJson", ArgType::kString, true}},
+                               [](const Json&, const Caller&, Reply r) {
+                                   r(CommandError{"store locked"});
+                               }});
+        // Answers from another thread, as the worker-pool commands do.
+        router.add(CommandSpec{"check_desktop_update", {}, [this](const Json&, const Caller&, Reply r) {
+                                   workers.emplace_back([r] { r(Json{{"version", "1.0.2"}}); });
+                               }});
+        router.add(CommandSpec{"plugin:http|fetch_read_body",
+                               {{"rid", ArgType::kInteger, true}},
+                               [](const Json&, const Caller&, Reply r) {
+                                   r(Bytes{0x68, 0x69, 0x01, 0x00});
+                               }});
+
+        context = webkit_web_context_new_ephemeral();
+        webkit_web_context_register_uri_scheme(
+            context, "tamwick",
+            [](WebKitURISchemeRequest* request, gpointer) {
+                GInputStream* stream = g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, nullptr);
+                webkit_uri_scheme_request_finish(request, stream, sizeof kPage - 1, "text/html");
+                g_object_unref(stream);
+            },
+            nullptr, nullptr);
+        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+        window = gtk_offscreen_window_new();
+        gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+        gtk_widget_show_all(window);
+        install_bridge(view, 42, router);
+    }
+
+    void TearDown() override {
+        if (window != nullptr) gtk_widget_destroy(window);
+        if (context != nullptr) g_object_unref(context);
+        for (auto& worker : workers) worker.join();
+    }
+
+    void load(const std::function<void()>& start) {
+        bool finished = false;
+        const gulong id = g_signal_connect(view, "load-changed",
+                                           G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+                                               if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
+                                           }),
+                                           &finished);
+        start();
+        ASSERT_TRUE(spin_until([&] { return finished; })) << "the page did not load";
+        g_signal_handler_disconnect(view, id);
+    }
+
+    // Runs the body of an async function in the page and answers its result as text.
+    std::string run(const std::string& body) {
+        struct Outcome {
+            bool done = false;
+            std::string text;
+        } outcome;
+        webkit_web_view_call_async_javascript_function(
+            view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* out = static_cast<Outcome*>(data);
+                GError* error = nullptr;
+                JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                    WEBKIT_WEB_VIEW(source), result, &error);
+                if (value == nullptr) {
+                    out->text = std::string("script failed: ") + (error ? error->message : "?");
+                    g_clear_error(&error);
+                } else {
+                    char* text = jsc_value_to_string(value);
+                    out->text = text != nullptr ? text : "";
+                    g_free(text);
+                    g_object_unref(value);
+                }
+                out->done = true;
+            },
+            &outcome);
+        EXPECT_TRUE(spin_until([&] { return outcome.done; })) << "no result for: " << body;
+        return outcome.text;
+    }
+
+    Router router;
+    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+    std::vector<std::thread> workers;
+    WebKitWebContext* context = nullptr;
+    WebKitWebView* view = nullptr;
+    GtkWidget* window = nullptr;
+};
+
+TEST_F(BridgeWebViewTest, OurPageGetsAFrozenBridgeAndItsAnswers) {
+    load([&] { webkit_web_view_load_uri(view, "tamwick://localhost/index.html"); });
+
+    EXPECT_EQ(run(R"JS(
+        const d = Object.getOwnPropertyDescriptor(window, '__TAMWICK_BRIDGE__');
+        window.__TAMWICK_BRIDGE__ = null;
+        window.__TAMWICK_HOST__ = false;
+        return JSON.stringify([window.__TAMWICK_HOST__, d.writable, d.configurable,
+                               Object.isFrozen(window.__TAMWICK_BRIDGE__),
+                               typeof window.__TAMWICK_BRIDGE__.invoke]);)JS"),
+              R"([true,false,false,true,"function"])");
+
+    // JSON in and out; keys whose value is undefined are left out; the caller is our page.
+    EXPECT_EQ(Json::parse(run(R"JS(
+        const r = await window.__TAMWICK_BRIDGE__.invoke('load_auth_session', {a: [1, '市场'], u: undefined, f() {}});
+        return JSON.stringify(r);)JS")),
+              Json::parse(R"({"echo":{"a":[1,"市场"]},"origin":"tamwick://localhost","view":42})"));
+    EXPECT_EQ(Json::parse(run("return JSON.stringify(await window.__TAMWICK_BRIDGE__.invoke('load_auth_session'));")),
+              Json::parse(R"({"echo":{},"origin":"tamwick://localhost","view":42})"));
+
+    // An answer from a worker thread reaches the page through the main loop.
+    EXPECT_EQ(run("return JSON.stringify(await window.__TAMWICK_BRIDGE__.invoke('check_desktop_update'));"),
+              R"({"version":"1.0.2"})");
+
+    // Bytes arrive as an ArrayBuffer, never as a list of numbers.
+    EXPECT_EQ(run(R"JS(
+        const r = await window.__TAMWICK_BRIDGE__.invoke('plugin:http|fetch_read_body', {rid: 1});
+        return (r instanceof ArrayBuffer) + ':' + Array.from(new Uint8Array(r)).join(',');)JS"),
+              "true:104,105,1,0");
+}
+
+TEST_F(BridgeWebViewTest, FailuresRejectWithThePlainText) {
+    load([&] { webkit_web_view_load_uri(view, "tamwick://localhost/index.html"); });
+    const auto rejection = [&](const std::string& call) {
+        return run("try { await window.__TAMWICK_BRIDGE__.invoke(" + call +
+                   "); return 'resolved'; } catch (e) { return typeof e + ':' + e; }");
+    };
+    EXPECT_EQ(rejection("'save_auth_session', {sessionJson: '{}'}"), "string:store locked");
+    EXPECT_EQ(rejection("'save_auth_session', {}"),
+              "string:save_auth_session: missing required argument sessionJson");
+    EXPECT_EQ(rejection("'save_auth_session', null"),
+              "string:save_auth_session: arguments must be an object");
+    EXPECT_EQ(rejection("'plugin:opener|reveal_item_in_dir', {path: '/'}"),
+              "string:command plugin:opener|reveal_item_in_dir not found");
+    EXPECT_EQ(rejection("'plugin:opener|open_url', {url: 'file:///etc/passwd'}"),
+              "string:url not allowed on the configured scope: file:///etc/passwd");
+    EXPECT_EQ(rejection("'plugin:updater|check'").rfind("string:plugin:updater|check not allowed", 0), 0u);
+    EXPECT_EQ(rejection("'plugin:clipboard-manager|read_text'")
+                  .rfind("string:plugin:clipboard-manager|read_text not allowed", 0),
+              0u);
+    // Arguments that cannot travel are refused in the page, still as a text.
+    const std::string cyclic = rejection("'load_auth_session', (() => { const a = {}; a.a = a; return a; })()");
+    EXPECT_EQ(cyclic.rfind("string:", 0), 0u) << cyclic;
+    EXPECT_NE(cyclic.find("JSON"), std::string::npos) << cyclic;
+    EXPECT_TRUE(opener->opened.empty());
+}
+
+TEST_F(BridgeWebViewTest, NewWindowLinksGoToTheOpenerAndTheRestIsLeftToThePage) {
+    load([&] { webkit_web_view_load_uri(view, "tamwick://localhost/index.html"); });
+    const std::string result = run(R"JS(
+        const click = (id, init = {}) => document.getElementById(id).dispatchEvent(
+            new MouseEvent('click', Object.assign({bubbles: true, cancelable: true, composed: true, button: 0}, init)));
+        document.getElementById('blank').click();
+        document.getElementById('mail').click();
+        document.getElementById('inner').click();
+        click('ctrl', {ctrlKey: true});
+        click('shift', {shiftKey: true});
+        click('meta', {metaKey: true});
+        click('alt', {altKey: true});
+        click('middle', {button: 1});
+        click('other');
+        click('handled');
+        click('noaddress');
+        document.getElementById('plain').click();
+        // A round trip behind the clicks: the opener calls were posted before it.
+        await window.__TAMWICK_BRIDGE__.invoke('load_auth_session');
+        return location.href;)JS");
+    EXPECT_EQ(result, "tamwick://localhost/index.html#section");
+    EXPECT_EQ(opener->opened, (std::vector<std::string>{
+                                  "https://example.com/a",
+                                  "mailto:help@example.com",
+                                  "tel:+8613800000000",
+                                  "https://example.com/ctrl",
+                                  "http://example.com/shift",
+                              }));
+}
+
+TEST_F(BridgeWebViewTest, RemotePagesGetNoBridgeAndTheirCallsAreRefused) {
+    load([&] {
+        webkit_web_view_load_html(view, "<!doctype html><p>remote</p>", "https://remote.example/");
+    });
+    EXPECT_EQ(run("return typeof window.__TAMWICK_HOST__ + ',' + typeof window.__TAMWICK_BRIDGE__;"),
+              "undefined,undefined");
+    // Even posting straight to the channel gets the gate's refusal.
+    const std::string direct = run(R"JS(
+        const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tamwick;
+        if (!channel) return 'no channel';
+        try { await channel.postMessage({command: 'load_auth_session', args: {}}); return 'answered'; }
+        catch (e) { return String(e.message || e); })JS");
+    EXPECT_TRUE(direct == "no channel" || direct.rfind("load_auth_session not allowed", 0) == 0)
+        << direct;
+}
+
+TEST(SystemClipboardTest, WritesPlainTextToTheDisplaysClipboard) {
+    if (!PrivateDisplay::ready()) GTEST_SKIP() << "no X server (Xvfb) available";
+    const auto clipboard = make_system_clipboard();
+    EXPECT_EQ(clipboard->write_text("闲置 자전거 https://x.example/i/7"), std::nullopt);
+    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "闲置 자전거 https://x.example/i/7");
+    g_free(text);
+    EXPECT_EQ(clipboard->write_text("bad \xff"), "clipboard text is not valid UTF-8");
+}
+
+}  // namespace
+}  // namespace tamwick
