@@ -476,6 +476,16 @@ TEST_F(HttpPluginTest, CancelBeforeSendFailsTheSend) {
     EXPECT_NE(error_of(send(987654)).find("987654"), std::string::npos);
 }
 
+TEST_F(HttpPluginTest, IdsBelongToTheWebViewThatMadeThem) {
+    const std::uint64_t rid = fetch(request(server_.url("/echo")));
+    Caller other = main_window();
+    other.webview_id = 8;
+    Call stranger;
+    router_.dispatch("plugin:http|fetch_send", {{"rid", rid}}, other, stranger.reply());
+    EXPECT_NE(error_of(stranger.get()).find("unknown request id"), std::string::npos);
+    EXPECT_EQ(echo_of(std::get<Json>(send(rid)))["method"], "GET");  // still the owner's
+}
+
 TEST_F(HttpPluginTest, CancelDuringSendEndsTheWaitAtOnce) {
     const std::uint64_t rid = fetch(request(server_.url("/slow-head")));
     const auto started = std::chrono::steady_clock::now();

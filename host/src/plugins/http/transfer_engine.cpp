@@ -180,12 +180,11 @@ std::string error_text(const Transfer& t, CURLcode code) {
 
 // The options of one hop. Verification stays on whatever the request says.
 bool configure(Transfer& t, CURLSH* share, const std::string& ca_bundle) {
-    if (t.easy == nullptr) {
-        t.easy = curl_easy_init();
-        if (t.easy == nullptr) return false;
-    } else {
-        curl_easy_reset(t.easy);
-    }
+    // A fresh handle per hop: curl_easy_reset leaks the cookie-file setting, and the
+    // connections live in the multi handle anyway.
+    if (t.easy != nullptr) curl_easy_cleanup(t.easy);
+    t.easy = curl_easy_init();
+    if (t.easy == nullptr) return false;
     if (t.header_list != nullptr) {
         curl_slist_free_all(t.header_list);
         t.header_list = nullptr;
