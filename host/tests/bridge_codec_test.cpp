@@ -1,9 +1,8 @@
 // The bridge's data side: reading calls, naming callers, building script values for answers.
-#include <gtest/gtest.h>
+#include "shell/bridge_codec.h"
 
 #include <glib.h>
-
-#include "shell/bridge_codec.h"
+#include <gtest/gtest.h>
 
 namespace tamwick {
 namespace {

@@ -3,7 +3,6 @@
 // command's text, and links that would open a new window go to the opener instead. The test
 // starts its own X server (Xvfb) and stops it when the process ends.
 #include <gtest/gtest.h>
-
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <sys/types.h>
@@ -31,7 +30,7 @@ namespace {
 
 // One private X server for the whole test process, started on first use.
 class PrivateDisplay {
-public:
+  public:
     static bool ready() {
         static PrivateDisplay display;
         return display.ok_;
@@ -44,7 +43,7 @@ public:
         }
     }
 
-private:
+  private:
     PrivateDisplay() {
         if (gdk_display_get_default() != nullptr) {  // GTK already up in this process
             ok_ = true;
@@ -77,7 +76,8 @@ private:
 };
 
 // Turns the main loop until `done` holds or the time is up.
-bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
+bool spin_until(const std::function<bool()>& done,
+                std::chrono::seconds limit = std::chrono::seconds(20)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -88,7 +88,7 @@ bool spin_until(const std::function<bool()>& done, std::chrono::seconds limit = 
 }
 
 class RecordingOpener final : public UrlOpener {
-public:
+  public:
     void open(const std::string& url, Done done) override {
         opened.push_back(url);
         done(std::nullopt);
@@ -116,23 +116,24 @@ constexpr const char kPage[] = R"HTML(<!doctype html>
 </body></html>)HTML";
 
 class BridgeWebViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!PrivateDisplay::ready()) GTEST_SKIP() << "no X server (Xvfb) available";
 
         register_opener_plugin(router, opener, app_opener_scope());
-        router.add(CommandSpec{"load_auth_session", {}, [](const Json& args, const Caller& c, Reply r) {
-                                   r(Json{{"echo", args}, {"origin", c.origin}, {"view", c.webview_id}});
-                               }});
-        router.add(CommandSpec{"save_auth_session",
-                               {{"sessionJson", ArgType::kString, true}},
-                               [](const Json&, const Caller&, Reply r) {
-                                   r(CommandError{"store locked"});
-                               }});
+        router.add(
+            CommandSpec{"load_auth_session", {}, [](const Json& args, const Caller& c, Reply r) {
+                            r(Json{{"echo", args}, {"origin", c.origin}, {"view", c.webview_id}});
+                        }});
+        router.add(CommandSpec{
+            "save_auth_session",
+            {{"sessionJson", ArgType::kString, true}},
+            [](const Json&, const Caller&, Reply r) { r(CommandError{"store locked"}); }});
         // Answers from another thread, as the worker-pool commands do.
-        router.add(CommandSpec{"check_desktop_update", {}, [this](const Json&, const Caller&, Reply r) {
-                                   workers.emplace_back([r] { r(Json{{"version", "1.0.2"}}); });
-                               }});
+        router.add(
+            CommandSpec{"check_desktop_update", {}, [this](const Json&, const Caller&, Reply r) {
+                            workers.emplace_back([r] { r(Json{{"version", "1.0.2"}}); });
+                        }});
         router.add(CommandSpec{"plugin:http|fetch_read_body",
                                {{"rid", ArgType::kInteger, true}},
                                [](const Json&, const Caller&, Reply r) {
@@ -143,7 +144,8 @@ protected:
         webkit_web_context_register_uri_scheme(
             context, "tamwick",
             [](WebKitURISchemeRequest* request, gpointer) {
-                GInputStream* stream = g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, nullptr);
+                GInputStream* stream =
+                    g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, nullptr);
                 webkit_uri_scheme_request_finish(request, stream, sizeof kPage - 1, "text/html");
                 g_object_unref(stream);
             },
@@ -163,11 +165,13 @@ protected:
 
     void load(const std::function<void()>& start) {
         bool finished = false;
-        const gulong id = g_signal_connect(view, "load-changed",
-                                           G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
-                                               if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
-                                           }),
-                                           &finished);
+        const gulong id =
+            g_signal_connect(view, "load-changed",
+                             G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+                                 if (event == WEBKIT_LOAD_FINISHED)
+                                     *static_cast<bool*>(done) = true;
+                             }),
+                             &finished);
         start();
         ASSERT_TRUE(spin_until([&] { return finished; })) << "the page did not load";
         g_signal_handler_disconnect(view, id);
@@ -227,11 +231,14 @@ TEST_F(BridgeWebViewTest, OurPageGetsAFrozenBridgeAndItsAnswers) {
         const r = await window.__TAMWICK_BRIDGE__.invoke('load_auth_session', {a: [1, '市场'], u: undefined, f() {}});
         return JSON.stringify(r);)JS")),
               Json::parse(R"({"echo":{"a":[1,"市场"]},"origin":"tamwick://localhost","view":42})"));
-    EXPECT_EQ(Json::parse(run("return JSON.stringify(await window.__TAMWICK_BRIDGE__.invoke('load_auth_session'));")),
-              Json::parse(R"({"echo":{},"origin":"tamwick://localhost","view":42})"));
+    EXPECT_EQ(
+        Json::parse(run(
+            "return JSON.stringify(await window.__TAMWICK_BRIDGE__.invoke('load_auth_session'));")),
+        Json::parse(R"({"echo":{},"origin":"tamwick://localhost","view":42})"));
 
     // An answer from a worker thread reaches the page through the main loop.
-    EXPECT_EQ(run("return JSON.stringify(await window.__TAMWICK_BRIDGE__.invoke('check_desktop_update'));"),
+    EXPECT_EQ(run("return JSON.stringify(await "
+                  "window.__TAMWICK_BRIDGE__.invoke('check_desktop_update'));"),
               R"({"version":"1.0.2"})");
 
     // Bytes arrive as an ArrayBuffer, never as a list of numbers.
@@ -256,12 +263,15 @@ TEST_F(BridgeWebViewTest, FailuresRejectWithThePlainText) {
               "string:command plugin:opener|reveal_item_in_dir not found");
     EXPECT_EQ(rejection("'plugin:opener|open_url', {url: 'file:///etc/passwd'}"),
               "string:url not allowed on the configured scope: file:///etc/passwd");
-    EXPECT_EQ(rejection("'plugin:updater|check'").rfind("string:plugin:updater|check not allowed", 0), 0u);
+    EXPECT_EQ(
+        rejection("'plugin:updater|check'").rfind("string:plugin:updater|check not allowed", 0),
+        0u);
     EXPECT_EQ(rejection("'plugin:clipboard-manager|read_text'")
                   .rfind("string:plugin:clipboard-manager|read_text not allowed", 0),
               0u);
     // Arguments that cannot travel are refused in the page, still as a text.
-    const std::string cyclic = rejection("'load_auth_session', (() => { const a = {}; a.a = a; return a; })()");
+    const std::string cyclic =
+        rejection("'load_auth_session', (() => { const a = {}; a.a = a; return a; })()");
     EXPECT_EQ(cyclic.rfind("string:", 0), 0u) << cyclic;
     EXPECT_NE(cyclic.find("JSON"), std::string::npos) << cyclic;
     EXPECT_TRUE(opener->opened.empty());
@@ -301,8 +311,9 @@ TEST_F(BridgeWebViewTest, RemotePagesGetNoBridgeAndTheirCallsAreRefused) {
     load([&] {
         webkit_web_view_load_html(view, "<!doctype html><p>remote</p>", "https://remote.example/");
     });
-    EXPECT_EQ(run("return typeof window.__TAMWICK_HOST__ + ',' + typeof window.__TAMWICK_BRIDGE__;"),
-              "undefined,undefined");
+    EXPECT_EQ(
+        run("return typeof window.__TAMWICK_HOST__ + ',' + typeof window.__TAMWICK_BRIDGE__;"),
+        "undefined,undefined");
     // Even posting straight to the channel gets the gate's refusal.
     const std::string direct = run(R"JS(
         const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tamwick;

@@ -1,8 +1,7 @@
 // The opener and clipboard commands, driven through the router with recording platform seams:
 // nothing is launched and the real clipboard is left alone.
-#include <gtest/gtest.h>
-
 #include <glib.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <optional>
@@ -16,7 +15,7 @@ namespace tamwick {
 namespace {
 
 class RecordingOpener final : public UrlOpener {
-public:
+  public:
     void open(const std::string& url, Done done) override {
         opened.push_back(url);
         done(failure);
@@ -26,7 +25,7 @@ public:
 };
 
 class RecordingClipboard final : public ClipboardWriter {
-public:
+  public:
     std::optional<std::string> write_text(const std::string& text) override {
         written.push_back(text);
         return failure;
@@ -61,22 +60,22 @@ std::string error_of(const std::optional<CommandResult>& answer) {
 }
 
 class OpenerPluginTest : public ::testing::Test {
-protected:
+  protected:
     OpenerPluginTest() { register_opener_plugin(router, opener, app_opener_scope()); }
     Router router;
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
 };
 
 TEST_F(OpenerPluginTest, OpensAddressesInScopeWithTheSystemHandler) {
-    for (const char* url : {"https://docs.example.com/privacy", "mailto:help@example.com",
-                            "tel:+8613800000000"}) {
+    for (const char* url :
+         {"https://docs.example.com/privacy", "mailto:help@example.com", "tel:+8613800000000"}) {
         auto answer = call(router, "plugin:opener|open_url", {{"url", url}});
         ASSERT_TRUE(answer) << url;
         EXPECT_EQ(std::get<Json>(*answer), Json(nullptr)) << url;
     }
-    EXPECT_EQ(opener->opened, (std::vector<std::string>{"https://docs.example.com/privacy",
-                                                        "mailto:help@example.com",
-                                                        "tel:+8613800000000"}));
+    EXPECT_EQ(opener->opened,
+              (std::vector<std::string>{"https://docs.example.com/privacy",
+                                        "mailto:help@example.com", "tel:+8613800000000"}));
 }
 
 TEST_F(OpenerPluginTest, RefusesAddressesOutsideTheScopeWithoutOpeningThem) {

@@ -1,10 +1,11 @@
 // The static capability table and the URL scopes handed to the plugins.
+#include "app/permissions.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
 
-#include "app/permissions.h"
 #include "build_config.h"
 
 namespace tamwick {
@@ -29,9 +30,8 @@ TEST(PermissionsTest, MainWindowHoldsExactlyThePluginCommandsThePageUses) {
                            "plugin:clipboard-manager|write_text",
                        }));
     EXPECT_EQ(std::set<std::string>(table.host_commands.begin(), table.host_commands.end()),
-              (std::set<std::string>{"load_auth_session", "save_auth_session",
-                                     "clear_auth_session", "check_desktop_update",
-                                     "install_desktop_update"}));
+              (std::set<std::string>{"load_auth_session", "save_auth_session", "clear_auth_session",
+                                     "check_desktop_update", "install_desktop_update"}));
 }
 
 struct ScopeCase {

@@ -1,5 +1,7 @@
 // The command gate: permissions first, then the command's existence, then its arguments, then
 // the handler; every call answered exactly once.
+#include "shell/router.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,8 +9,6 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
-
-#include "shell/router.h"
 
 namespace tamwick {
 namespace {
@@ -39,7 +39,7 @@ struct Answers {
 };
 
 class RouterTest : public ::testing::Test {
-protected:
+  protected:
     // Registers `name` with a handler that counts its runs and answers `true`.
     void serve(const std::string& name, std::vector<ArgSpec> args = {}) {
         router.add(CommandSpec{name, std::move(args), [this](const Json&, const Caller&, Reply r) {
@@ -174,7 +174,8 @@ TEST_F(RouterTest, EveryCallIsAnsweredExactlyOnce) {
              throw std::runtime_error("late");
          },
          ""},
-        {"throws", [](const Json&, const Caller&, Reply) { throw std::runtime_error("store locked"); },
+        {"throws",
+         [](const Json&, const Caller&, Reply) { throw std::runtime_error("store locked"); },
          "store locked"},
         {"throws a non-exception", [](const Json&, const Caller&, Reply) { throw 7; },
          "load_auth_session failed"},
@@ -200,7 +201,8 @@ TEST_F(RouterTest, AnswersFromOtherThreadsRaceToOneAnswer) {
     std::mutex threads_mutex;
     router.add(CommandSpec{"check_desktop_update", {}, [&](const Json&, const Caller&, Reply r) {
                                std::lock_guard lock(threads_mutex);
-                               for (int i = 0; i < 4; ++i) threads.emplace_back([r, i] { r(Json(i)); });
+                               for (int i = 0; i < 4; ++i)
+                                   threads.emplace_back([r, i] { r(Json(i)); });
                            }});
     Answers answers;
     router.dispatch("check_desktop_update", Json::object(), main_window(), answers.reply());
@@ -210,8 +212,10 @@ TEST_F(RouterTest, AnswersFromOtherThreadsRaceToOneAnswer) {
 }
 
 TEST_F(RouterTest, RegisteringANameAgainReplacesTheHandler) {
-    router.add(CommandSpec{"clear_auth_session", {}, [](const Json&, const Caller&, Reply r) { r(Json(1)); }});
-    router.add(CommandSpec{"clear_auth_session", {}, [](const Json&, const Caller&, Reply r) { r(Json(2)); }});
+    router.add(CommandSpec{
+        "clear_auth_session", {}, [](const Json&, const Caller&, Reply r) { r(Json(1)); }});
+    router.add(CommandSpec{
+        "clear_auth_session", {}, [](const Json&, const Caller&, Reply r) { r(Json(2)); }});
     Answers answers;
     router.dispatch("clear_auth_session", Json::object(), main_window(), answers.reply());
     ASSERT_EQ(answers.count(), 1u);
@@ -222,7 +226,8 @@ TEST(RouterTableTest, ACustomTableGatesByItsOwnRules) {
     CapabilityTable table;
     table.capabilities.push_back(Capability{"remote-ok", {"viewer"}, false, {"ping"}});
     Router router(table);
-    router.add(CommandSpec{"ping", {}, [](const Json&, const Caller&, Reply r) { r(Json("pong")); }});
+    router.add(
+        CommandSpec{"ping", {}, [](const Json&, const Caller&, Reply r) { r(Json("pong")); }});
     Answers remote_viewer, main_local;
     router.dispatch("ping", Json::object(), Caller{2, "viewer", "https://x.example", false},
                     remote_viewer.reply());

@@ -1,8 +1,8 @@
 #include "app/permissions.h"
 
-#include <algorithm>
-
 #include <glib.h>
+
+#include <algorithm>
 
 #include "build_config.h"
 

@@ -9,7 +9,7 @@
 namespace tamwick {
 
 class ClipboardWriter {
-public:
+  public:
     virtual ~ClipboardWriter() = default;
 
     // Replaces the clipboard's content with `text` as plain text. Empty when done, else the

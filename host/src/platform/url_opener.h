@@ -11,7 +11,7 @@
 namespace tamwick {
 
 class UrlOpener {
-public:
+  public:
     // Empty when the system took the URL, else the system's own error text.
     using Done = std::function<void(std::optional<std::string> error)>;
 

@@ -109,7 +109,7 @@ void release_binding(gpointer data, GClosure*) {
 // built in. Touched on the main thread only; answers exactly once, with an error if it is let
 // go of unanswered.
 class PendingAnswer {
-public:
+  public:
     PendingAnswer(WebKitScriptMessageReply* reply, JSCContext* context)
         : reply_(webkit_script_message_reply_ref(reply)),
           context_(JSC_CONTEXT(g_object_ref(context))) {}
@@ -144,7 +144,7 @@ public:
         g_object_unref(std::exchange(context_, nullptr));
     }
 
-private:
+  private:
     WebKitScriptMessageReply* reply_;
     JSCContext* context_;
 };
@@ -155,9 +155,8 @@ Reply reply_on_main(std::shared_ptr<PendingAnswer> pending) {
     return [pending = std::move(pending)](CommandResult result) mutable {
         auto taken = std::exchange(pending, nullptr);
         if (taken == nullptr) return;
-        run_on_main([taken = std::move(taken), result = std::move(result)]() {
-            taken->answer(result);
-        });
+        run_on_main(
+            [taken = std::move(taken), result = std::move(result)]() { taken->answer(result); });
     };
 }
 
@@ -184,8 +183,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
             return TRUE;
         }
         auto& call = std::get<BridgeCall>(parsed);
-        const char* uri = binding->view != nullptr ? webkit_web_view_get_uri(binding->view)
-                                                   : nullptr;
+        const char* uri =
+            binding->view != nullptr ? webkit_web_view_get_uri(binding->view) : nullptr;
         const Caller caller = caller_for_page(binding->webview_id, binding->window_label, uri);
         binding->router->dispatch(call.command, call.args, caller,
                                   reply_on_main(std::move(pending)));
@@ -214,9 +213,9 @@ void install_bridge(WebKitWebView* view, std::uint64_t webview_id, const Router&
 
     // Top frame only, and only on the host's own scheme: remote pages never get the bridge.
     const gchar* const allow_list[] = {"tamwick://*/*", nullptr};
-    WebKitUserScript* script = webkit_user_script_new(
-        kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
 }

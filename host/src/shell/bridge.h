@@ -7,10 +7,10 @@
 // rejects with the command's error text.
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 #include <cstdint>
 #include <string>
-
-#include <webkit2/webkit2.h>
 
 namespace tamwick {
 

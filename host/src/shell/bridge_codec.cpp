@@ -1,6 +1,5 @@
 #include "shell/bridge_codec.h"
 
-
 #include <glib.h>
 
 namespace tamwick {

@@ -2,13 +2,13 @@
 // reading a page's call, naming its caller, and turning a command's answer into a script value.
 #pragma once
 
+#include <jsc/jsc.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <jsc/jsc.h>
 
 #include "shell/command.h"
 

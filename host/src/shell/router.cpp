@@ -13,7 +13,7 @@ namespace {
 // reply let go of without an answer (a handler that forgot it, a task dropped at shutdown)
 // still settles the page's promise instead of leaving it hanging.
 class ReplyOnce {
-public:
+  public:
     ReplyOnce(Reply reply, std::string command)
         : reply_(std::move(reply)), command_(std::move(command)) {}
     ReplyOnce(const ReplyOnce&) = delete;
@@ -31,7 +31,7 @@ public:
         }
     }
 
-private:
+  private:
     Reply reply_;
     std::string command_;
     std::atomic<bool> answered_{false};
@@ -39,24 +39,36 @@ private:
 
 const char* type_name(ArgType type) {
     switch (type) {
-        case ArgType::kString: return "a string";
-        case ArgType::kNumber: return "a number";
-        case ArgType::kInteger: return "an integer";
-        case ArgType::kBoolean: return "a boolean";
-        case ArgType::kObject: return "an object";
-        case ArgType::kArray: return "an array";
+        case ArgType::kString:
+            return "a string";
+        case ArgType::kNumber:
+            return "a number";
+        case ArgType::kInteger:
+            return "an integer";
+        case ArgType::kBoolean:
+            return "a boolean";
+        case ArgType::kObject:
+            return "an object";
+        case ArgType::kArray:
+            return "an array";
     }
     return "a value";
 }
 
 bool has_type(const Json& value, ArgType type) {
     switch (type) {
-        case ArgType::kString: return value.is_string();
-        case ArgType::kNumber: return value.is_number();
-        case ArgType::kInteger: return value.is_number_integer();
-        case ArgType::kBoolean: return value.is_boolean();
-        case ArgType::kObject: return value.is_object();
-        case ArgType::kArray: return value.is_array();
+        case ArgType::kString:
+            return value.is_string();
+        case ArgType::kNumber:
+            return value.is_number();
+        case ArgType::kInteger:
+            return value.is_number_integer();
+        case ArgType::kBoolean:
+            return value.is_boolean();
+        case ArgType::kObject:
+            return value.is_object();
+        case ArgType::kArray:
+            return value.is_array();
     }
     return false;
 }
@@ -116,7 +128,8 @@ void Router::dispatch(const std::string& command, const Json& args, const Caller
         return;
     }
     try {
-        spec.handler(args, caller, [once](CommandResult result) { once->answer(std::move(result)); });
+        spec.handler(args, caller,
+                     [once](CommandResult result) { once->answer(std::move(result)); });
     } catch (const std::exception& error) {
         const std::string what = error.what();
         once->answer(CommandError{what.empty() ? command + " failed" : what});

@@ -14,7 +14,7 @@
 namespace tamwick {
 
 class Router {
-public:
+  public:
     // A router that gates calls with the host's own capability table.
     Router();
     explicit Router(CapabilityTable capabilities);
@@ -30,7 +30,7 @@ public:
 
     bool has(const std::string& command) const { return commands_.count(command) > 0; }
 
-private:
+  private:
     CapabilityTable capabilities_;
     std::map<std::string, CommandSpec> commands_;
 };

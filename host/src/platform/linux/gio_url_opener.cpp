@@ -9,7 +9,7 @@ namespace tamwick {
 namespace {
 
 class GioUrlOpener final : public UrlOpener {
-public:
+  public:
     void open(const std::string& url, Done done) override {
         // A launch context from the display lets the opened application take the focus.
         GAppLaunchContext* context = nullptr;

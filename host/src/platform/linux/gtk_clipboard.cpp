@@ -8,7 +8,7 @@ namespace tamwick {
 namespace {
 
 class GtkClipboardWriter final : public ClipboardWriter {
-public:
+  public:
     std::optional<std::string> write_text(const std::string& text) override {
         GdkDisplay* display = gdk_display_get_default();
         if (display == nullptr) return "no display to hold the clipboard";

@@ -26,14 +26,13 @@ void register_opener_plugin(Router& router) {
     register_opener_plugin(router, make_system_url_opener(), app_opener_scope());
 }
 
-void register_opener_plugin(Router& router, std::shared_ptr<UrlOpener> opener,
-                            OpenerScope scope) {
+void register_opener_plugin(Router& router, std::shared_ptr<UrlOpener> opener, OpenerScope scope) {
     router.add(CommandSpec{
         .name = "plugin:opener|open_url",
         .args = {{"url", ArgType::kString, true}, {"with", ArgType::kString, false}},
         .handler =
-            [opener = std::move(opener), scope = std::move(scope)](
-                const Json& args, const Caller&, Reply reply) {
+            [opener = std::move(opener), scope = std::move(scope)](const Json& args, const Caller&,
+                                                                   Reply reply) {
                 const std::string url = args.at("url").get<std::string>();
                 // Naming the application to open with is not offered: the system's choice for
                 // the scheme is the only handler the page can reach.
