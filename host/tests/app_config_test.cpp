@@ -1,7 +1,6 @@
-#include "app/config.h"
-
 #include <gtest/gtest.h>
 
+#include "app/config.h"
 #include "build_config.h"
 
 namespace tamwick::config {
@@ -21,8 +20,8 @@ TEST(ContentSecurityPolicy, SixDirectivesInOrderWithTheServiceOrigin) {
 }
 
 TEST(ContentSecurityPolicy, ShellScriptSourcesGoToDefaultSrcOnly) {
-    const std::string policy =
-        build_content_security_policy({"https://s.test", "http://i", "http://a", {"'sha256-abc='"}});
+    const std::string policy = build_content_security_policy(
+        {"https://s.test", "http://i", "http://a", {"'sha256-abc='"}});
     EXPECT_EQ(policy.substr(0, policy.find(';')), "default-src 'self' 'sha256-abc='");
     EXPECT_EQ(policy.find("sha256"), policy.rfind("sha256"));
 }
@@ -30,8 +29,8 @@ TEST(ContentSecurityPolicy, ShellScriptSourcesGoToDefaultSrcOnly) {
 TEST(ContentSecurityPolicy, ThisBuildNamesItsServiceOriginOverHttpsAndWss) {
     const std::string policy = content_security_policy();
     const std::string origin = build::kServiceOrigin;
-    const std::string connect = "connect-src 'self' ipc: " + std::string(kIpcEndpoint) + " " + origin + " " +
-                                secure_websocket_origin(origin) + ";";
+    const std::string connect = "connect-src 'self' ipc: " + std::string(kIpcEndpoint) + " " +
+                                origin + " " + secure_websocket_origin(origin) + ";";
     EXPECT_NE(policy.find(connect), std::string::npos) << policy;
     EXPECT_EQ(policy.find("script-src"), std::string::npos);
 }

@@ -11,9 +11,9 @@ namespace tamwick {
 namespace {
 
 TEST(AppSchemeResolve, PathsResolveThroughTheFallbacksInOrder) {
-    const std::set<std::string, std::less<>> keys = {"/index.html",  "/assets/app.js", "/docs.html",
-                                                     "/docs",        "/guide/index.html", "/a b.txt",
-                                                     "/deep/x.html", "/deep/x/index.html"};
+    const std::set<std::string, std::less<>> keys = {
+        "/index.html",       "/assets/app.js", "/docs.html",   "/docs",
+        "/guide/index.html", "/a b.txt",       "/deep/x.html", "/deep/x/index.html"};
     const auto exists = [&](std::string_view k) { return keys.count(k) > 0; };
     struct Case {
         const char* path;
@@ -25,8 +25,8 @@ TEST(AppSchemeResolve, PathsResolveThroughTheFallbacksInOrder) {
         {"/index.html", "/index.html"},
         {"/assets/app.js", "/assets/app.js"},
         {"/assets/app.js/", "/assets/app.js"},  // one trailing slash dropped
-        {"/docs", "/docs"},                      // the name itself wins over name.html
-        {"/deep/x", "/deep/x.html"},             // name.html wins over name/index.html
+        {"/docs", "/docs"},                     // the name itself wins over name.html
+        {"/deep/x", "/deep/x.html"},            // name.html wins over name/index.html
         {"/guide", "/guide/index.html"},
         {"/guide/", "/guide/index.html"},
         {"/mall", "/index.html"},  // a route-like path falls back to the document
@@ -88,14 +88,16 @@ TEST(AppSchemeContentType, ByKind) {
 }
 
 class ServeAssetTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         table_.add("/index.html", kDocument);
         table_.add("/assets/app.js", "console.log('hi')");
         table_.add("/empty.txt", "");
         table_.add_raw("/broken.css", {1, 2, 3, 4, 5}, 100);
     }
-    static std::string text(const ServedAsset& a) { return std::string(a.body.begin(), a.body.end()); }
+    static std::string text(const ServedAsset& a) {
+        return std::string(a.body.begin(), a.body.end());
+    }
     static const std::string* header(const ServedAsset& a, std::string_view name) {
         for (const auto& [n, v] : a.headers) {
             if (n == name) return &v;

@@ -13,7 +13,7 @@
 namespace tamwick::testing {
 
 class AssetTable {
-public:
+  public:
     void add(std::string key, const std::string& content) {
         std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(content.size()) + 16);
         std::size_t size = out.size();
@@ -34,7 +34,7 @@ public:
 
     std::span<const EmbeddedAsset> span() const { return entries_; }
 
-private:
+  private:
     std::deque<std::string> keys_;  // stable addresses for the string_views
     std::deque<std::vector<unsigned char>> data_;
     std::vector<EmbeddedAsset> entries_;

@@ -15,7 +15,7 @@ namespace {
 
 // run() writes under the data directory: keep it in a private temporary home.
 class StartupTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char tmpl[] = "/tmp/tamwick-startup-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -61,14 +61,16 @@ protected:
     std::string shell_title_;
     std::optional<std::string> shell_result_;
 
-private:
+  private:
     static std::optional<std::string> save(const char* name) {
         const char* v = std::getenv(name);
         return v ? std::optional<std::string>(v) : std::nullopt;
     }
     static void restore(const char* name, const std::optional<std::string>& v) {
-        if (v) setenv(name, v->c_str(), 1);
-        else unsetenv(name);
+        if (v)
+            setenv(name, v->c_str(), 1);
+        else
+            unsetenv(name);
     }
     std::optional<std::string> saved_data_, saved_home_;
 };
@@ -96,7 +98,9 @@ TEST_F(StartupTest, ThreadCreationFailureStopsWithTheSystemError) {
     const int status = run_with(h);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(status, 0);
-    EXPECT_EQ(err, "unable to create thread with 8MiB stack: Resource temporarily unavailable (os error 11)\n");
+    EXPECT_EQ(err,
+              "unable to create thread with 8MiB stack: Resource temporarily unavailable (os error "
+              "11)\n");
     EXPECT_FALSE(context_built);
     EXPECT_EQ(shell_calls_, 0);
 }
@@ -114,8 +118,9 @@ TEST_F(StartupTest, ContextPanicExitsWith101AndOneLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto h = hooks();
     h.create_context = []() -> AppContext { throw std::runtime_error("bad table\nsecond line"); };
-    EXPECT_EXIT(std::exit(run_with(h)), ::testing::ExitedWithCode(kPanicExitStatus),
-                "^the generated application context panicked during creation: bad table second line\n$");
+    EXPECT_EXIT(
+        std::exit(run_with(h)), ::testing::ExitedWithCode(kPanicExitStatus),
+        "^the generated application context panicked during creation: bad table second line\n$");
 }
 
 TEST_F(StartupTest, NonStandardThrowIsAPanicToo) {
@@ -123,7 +128,8 @@ TEST_F(StartupTest, NonStandardThrowIsAPanicToo) {
     h.create_context = []() -> AppContext { throw 42; };
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(run_with(h), kPanicExitStatus);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("panicked during creation"), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("panicked during creation"),
+              std::string::npos);
     EXPECT_EQ(shell_calls_, 0);
 }
 

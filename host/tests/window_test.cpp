@@ -1,10 +1,11 @@
+#include "shell/window.h"
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include "app/context.h"
 #include "asset_fixture.h"
 #include "shell/dev_trust.h"
-#include "shell/window.h"
 
 namespace tamwick {
 namespace {
@@ -32,8 +33,8 @@ TEST(DevTrust, ParsesHttpsOriginsOnly) {
     ASSERT_TRUE(v6.has_value());
     EXPECT_EQ(v6->host, "[::1]");
     EXPECT_EQ(v6->port, 9000);
-    for (const char* bad : {"http://localhost:8443", "https://", "https://h:0", "https://h:99999", "https://h:x",
-                            "https://h/path", "https://u@h"}) {
+    for (const char* bad : {"http://localhost:8443", "https://", "https://h:0", "https://h:99999",
+                            "https://h:x", "https://h/path", "https://u@h"}) {
         EXPECT_FALSE(parse_https_origin(bad).has_value()) << bad;
     }
 }

@@ -10,7 +10,7 @@ namespace tamwick::config {
 
 struct Identity {
     std::string product_name;
-    std::string version;  // semantic version; update checks compare against it
+    std::string version;     // semantic version; update checks compare against it
     std::string identifier;  // also the credential-store service and the data directory name
     std::string executable;
     std::string description;

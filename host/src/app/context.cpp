@@ -15,7 +15,8 @@ namespace {
 bool is_logo(std::string_view key) {
     constexpr std::string_view kPrefix = "/assets/tamwick-logo";
     constexpr std::string_view kSuffix = ".png";
-    return key.size() > kPrefix.size() + kSuffix.size() && key.substr(0, kPrefix.size()) == kPrefix &&
+    return key.size() > kPrefix.size() + kSuffix.size() &&
+           key.substr(0, kPrefix.size()) == kPrefix &&
            key.substr(key.size() - kSuffix.size()) == kSuffix;
 }
 
@@ -39,8 +40,8 @@ std::optional<WindowIcon> decode_window_icon(std::span<const EmbeddedAsset> asse
 
     GObjectPtr<GdkPixbuf> with_alpha(gdk_pixbuf_add_alpha(decoded, FALSE, 0, 0, 0));
     if (!with_alpha) return std::nullopt;
-    GObjectPtr<GdkPixbuf> scaled(
-        gdk_pixbuf_scale_simple(with_alpha.get(), WindowIcon::kSize, WindowIcon::kSize, GDK_INTERP_HYPER));
+    GObjectPtr<GdkPixbuf> scaled(gdk_pixbuf_scale_simple(with_alpha.get(), WindowIcon::kSize,
+                                                         WindowIcon::kSize, GDK_INTERP_HYPER));
     if (!scaled || gdk_pixbuf_get_n_channels(scaled.get()) != 4) return std::nullopt;
 
     WindowIcon icon;
@@ -48,7 +49,8 @@ std::optional<WindowIcon> decode_window_icon(std::span<const EmbeddedAsset> asse
     const int stride = gdk_pixbuf_get_rowstride(scaled.get());
     const guchar* pixels = gdk_pixbuf_read_pixels(scaled.get());
     for (int y = 0; y < WindowIcon::kSize; ++y) {
-        std::memcpy(icon.rgba.data() + y * WindowIcon::kSize * 4, pixels + y * stride, WindowIcon::kSize * 4);
+        std::memcpy(icon.rgba.data() + y * WindowIcon::kSize * 4, pixels + y * stride,
+                    WindowIcon::kSize * 4);
     }
     return icon;
 }

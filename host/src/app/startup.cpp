@@ -41,7 +41,9 @@ struct ThreadStart {
 };
 
 // The system's error as Rust-style tools print it: the text and its number.
-std::string os_error(int code) { return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"; }
+std::string os_error(int code) {
+    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
 
 void* thread_main(void* arg) {
     auto* start = static_cast<ThreadStart*>(arg);
@@ -56,7 +58,8 @@ std::optional<std::string> run_on_named_thread(const char* name, std::size_t sta
                                                const std::function<void()>& body) {
     pthread_attr_t attr;
     if (int rc = pthread_attr_init(&attr); rc != 0) return os_error(rc);
-    std::unique_ptr<pthread_attr_t, int (*)(pthread_attr_t*)> attr_owner(&attr, pthread_attr_destroy);
+    std::unique_ptr<pthread_attr_t, int (*)(pthread_attr_t*)> attr_owner(&attr,
+                                                                         pthread_attr_destroy);
     if (int rc = pthread_attr_setstacksize(&attr, stack_size); rc != 0) {
         return os_error(rc);
     }
@@ -94,7 +97,9 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
 
     const auto data_dir = app_data_dir();
     if (!data_dir) {
-        std::fprintf(stderr, "error while running the application: no home directory for the application data\n");
+        std::fprintf(
+            stderr,
+            "error while running the application: no home directory for the application data\n");
         return 1;
     }
     if (auto err = ensure_private_dir(*data_dir)) {
@@ -108,8 +113,8 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     register_opener_plugin(router);
     // Saves its cookie store when it goes, after the event loop has ended.
     HttpPlugin http(router, workers,
-                    HttpPluginConfig{build::kServiceOrigin, *data_dir / ".cookies", config::page_origin(),
-                                     build::kDevTrustCert});
+                    HttpPluginConfig{build::kServiceOrigin, *data_dir / ".cookies",
+                                     config::page_origin(), build::kDevTrustCert});
     register_clipboard_plugin(router);
     std::unique_ptr<CredentialStore> credentials = make_system_credential_store();
     register_session_vault(router, *credentials);
@@ -127,7 +132,8 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
         }
     });
     if (thread_error) {
-        std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", single_line(*thread_error).c_str());
+        std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n",
+                     single_line(*thread_error).c_str());
         return 1;
     }
     if (panic || !context) {
@@ -138,7 +144,8 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
 
     // 5. The window and the event loop.
     if (auto err = hooks.run_shell(*context, router, automation)) {
-        std::fprintf(stderr, "error while running the application: %s\n", single_line(*err).c_str());
+        std::fprintf(stderr, "error while running the application: %s\n",
+                     single_line(*err).c_str());
         return 1;
     }
     return 0;

@@ -35,7 +35,8 @@ struct StartupHooks {
     std::function<AppContext()> create_context;
     // Opens the window and runs the event loop until it ends. Answers an error text when the
     // shell cannot build or run the application.
-    std::function<std::optional<std::string>(const AppContext&, const Router&, bool automation)> run_shell;
+    std::function<std::optional<std::string>(const AppContext&, const Router&, bool automation)>
+        run_shell;
 };
 
 // The real thread (pthread), the real context and the GTK shell.

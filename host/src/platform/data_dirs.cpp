@@ -12,7 +12,8 @@ namespace tamwick {
 
 namespace {
 
-std::optional<std::filesystem::path> under(const char* xdg, const char* home, const char* fallback) {
+std::optional<std::filesystem::path> under(const char* xdg, const char* home,
+                                           const char* fallback) {
     if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / kAppIdentifier;
     if (home && home[0] == '/') return std::filesystem::path(home) / fallback / kAppIdentifier;
     return std::nullopt;
@@ -27,11 +28,13 @@ const char* home_dir() {
 
 }  // namespace
 
-std::optional<std::filesystem::path> app_data_dir_from(const char* xdg_data_home, const char* home) {
+std::optional<std::filesystem::path> app_data_dir_from(const char* xdg_data_home,
+                                                       const char* home) {
     return under(xdg_data_home, home, ".local/share");
 }
 
-std::optional<std::filesystem::path> app_cache_dir_from(const char* xdg_cache_home, const char* home) {
+std::optional<std::filesystem::path> app_cache_dir_from(const char* xdg_cache_home,
+                                                        const char* home) {
     return under(xdg_cache_home, home, ".cache");
 }
 

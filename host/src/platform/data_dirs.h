@@ -14,7 +14,8 @@ inline constexpr const char* kAppIdentifier = "com.tamwick.desktop";
 // XDG value is ignored, as the XDG rules say. Nothing when no home can be found.
 std::optional<std::filesystem::path> app_data_dir_from(const char* xdg_data_home, const char* home);
 // The same for caches: $XDG_CACHE_HOME, else $HOME/.cache.
-std::optional<std::filesystem::path> app_cache_dir_from(const char* xdg_cache_home, const char* home);
+std::optional<std::filesystem::path> app_cache_dir_from(const char* xdg_cache_home,
+                                                        const char* home);
 
 // From the environment (and the password database when HOME is unset).
 std::optional<std::filesystem::path> app_data_dir();

@@ -34,8 +34,9 @@ bool climbs_out(std::string_view path) {
 }
 
 const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> assets, std::string_view key) {
-    auto it = std::lower_bound(assets.begin(), assets.end(), key,
-                               [](const EmbeddedAsset& a, std::string_view k) { return a.key < k; });
+    auto it =
+        std::lower_bound(assets.begin(), assets.end(), key,
+                         [](const EmbeddedAsset& a, std::string_view k) { return a.key < k; });
     if (it != assets.end() && it->key == key) return &*it;
     // The generator sorts the table, but a linear fallback keeps a hand-made table working.
     for (const auto& a : assets) {
@@ -57,7 +58,8 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) {
     auto result = serve_asset(path ? path : "", state->assets, state->csp);
 
     if (auto* err = std::get_if<ServeError>(&result)) {
-        GError* error = g_error_new_literal(scheme_error_quark(), err->status, err->message.c_str());
+        GError* error =
+            g_error_new_literal(scheme_error_quark(), err->status, err->message.c_str());
         webkit_uri_scheme_request_finish_error(request, error);
         g_error_free(error);
         return;
@@ -65,15 +67,16 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) {
     auto& served = std::get<ServedAsset>(result);
     auto* body = new std::vector<std::uint8_t>(std::move(served.body));
     GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(), [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-        body);
+        body->data(), body->size(),
+        [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response =
         webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, 200, "OK");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : served.headers) {
-        if (name == "Content-Type") webkit_uri_scheme_response_set_content_type(response, value.c_str());
+        if (name == "Content-Type")
+            webkit_uri_scheme_response_set_content_type(response, value.c_str());
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     }
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
@@ -116,8 +119,8 @@ std::optional<std::string> resolve_asset_key(std::string_view uri_path,
                                              const std::function<bool(std::string_view)>& exists) {
     auto name = asset_name_for_path(uri_path);
     if (!name) return std::nullopt;
-    const std::string candidates[] = {"/" + *name, "/" + *name + ".html", "/" + *name + "/index.html",
-                                      "/index.html"};
+    const std::string candidates[] = {"/" + *name, "/" + *name + ".html",
+                                      "/" + *name + "/index.html", "/index.html"};
     for (const auto& key : candidates) {
         if (exists(key)) return key;
     }
@@ -130,13 +133,13 @@ std::string_view content_type_for(std::string_view key) {
         std::string_view type;
     };
     static constexpr Kind kKinds[] = {
-        {".html", "text/html"},     {".htm", "text/html"},         {".js", "text/javascript"},
-        {".mjs", "text/javascript"}, {".css", "text/css"},          {".json", "application/json"},
-        {".map", "application/json"}, {".svg", "image/svg+xml"},    {".png", "image/png"},
-        {".jpg", "image/jpeg"},     {".jpeg", "image/jpeg"},       {".gif", "image/gif"},
-        {".webp", "image/webp"},    {".ico", "image/x-icon"},      {".woff", "font/woff"},
-        {".woff2", "font/woff2"},   {".ttf", "font/ttf"},          {".otf", "font/otf"},
-        {".txt", "text/plain"},     {".wasm", "application/wasm"},
+        {".html", "text/html"},       {".htm", "text/html"},         {".js", "text/javascript"},
+        {".mjs", "text/javascript"},  {".css", "text/css"},          {".json", "application/json"},
+        {".map", "application/json"}, {".svg", "image/svg+xml"},     {".png", "image/png"},
+        {".jpg", "image/jpeg"},       {".jpeg", "image/jpeg"},       {".gif", "image/gif"},
+        {".webp", "image/webp"},      {".ico", "image/x-icon"},      {".woff", "font/woff"},
+        {".woff2", "font/woff2"},     {".ttf", "font/ttf"},          {".otf", "font/otf"},
+        {".txt", "text/plain"},       {".wasm", "application/wasm"},
     };
     const std::size_t slash = key.rfind('/');
     const std::string_view file = slash == std::string_view::npos ? key : key.substr(slash + 1);
@@ -154,7 +157,8 @@ std::optional<std::vector<std::uint8_t>> decompress_asset(const EmbeddedAsset& a
     // An empty original still has a (tiny) valid stream; an output pointer is required anyway.
     std::uint8_t dummy = 0;
     if (BrotliDecoderDecompress(asset.compressed_size, asset.compressed, &decoded,
-                                out.empty() ? &dummy : out.data()) != BROTLI_DECODER_RESULT_SUCCESS ||
+                                out.empty() ? &dummy : out.data()) !=
+            BROTLI_DECODER_RESULT_SUCCESS ||
         decoded != asset.original_size) {
         return std::nullopt;
     }
@@ -167,7 +171,8 @@ std::variant<ServedAsset, ServeError> serve_asset(std::string_view uri_path,
     if (!asset_name_for_path(uri_path)) {
         return ServeError{400, "refused path: " + std::string(uri_path)};
     }
-    auto key = resolve_asset_key(uri_path, [&](std::string_view k) { return find_asset(assets, k) != nullptr; });
+    auto key = resolve_asset_key(
+        uri_path, [&](std::string_view k) { return find_asset(assets, k) != nullptr; });
     if (!key) return ServeError{404, "no embedded file for " + std::string(uri_path)};
     const EmbeddedAsset* asset = find_asset(assets, *key);
     auto body = decompress_asset(*asset);
@@ -175,7 +180,8 @@ std::variant<ServedAsset, ServeError> serve_asset(std::string_view uri_path,
 
     ServedAsset served{*key, std::move(*body), {}};
     served.headers.emplace_back("Content-Type", std::string(content_type_for(*key)));
-    if (is_html(*key)) served.headers.emplace_back("Content-Security-Policy", content_security_policy);
+    if (is_html(*key))
+        served.headers.emplace_back("Content-Security-Policy", content_security_policy);
     return served;
 }
 

@@ -6,6 +6,8 @@
 // "/index.html", and finally "index.html". Paths that try to climb out ("..") are refused.
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,8 +17,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <webkit2/webkit2.h>
 
 #include "shell/embedded_assets.h"
 

@@ -22,8 +22,8 @@ struct Probe {
 
 // Hands our database to the TLS connection before its handshake, so GIO verifies the chain
 // against the development CA instead of the system store.
-void on_client_event(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, GIOStream* connection,
-                     gpointer data) {
+void on_client_event(GSocketClient*, GSocketClientEvent event, GSocketConnectable*,
+                     GIOStream* connection, gpointer data) {
     if (event != G_SOCKET_CLIENT_TLS_HANDSHAKING || !G_IS_TLS_CONNECTION(connection)) return;
     auto* probe = static_cast<Probe*>(data);
     g_tls_connection_set_database(G_TLS_CONNECTION(connection), probe->database.get());
@@ -43,15 +43,18 @@ void on_connected(GObject* source, GAsyncResult* result, gpointer data) {
         return;
     }
     GIOStream* base = G_IS_TCP_WRAPPER_CONNECTION(connection.get())
-                          ? g_tcp_wrapper_connection_get_base_io_stream(G_TCP_WRAPPER_CONNECTION(connection.get()))
+                          ? g_tcp_wrapper_connection_get_base_io_stream(
+                                G_TCP_WRAPPER_CONNECTION(connection.get()))
                           : G_IO_STREAM(connection.get());
-    GTlsCertificate* peer = G_IS_TLS_CONNECTION(base) ? g_tls_connection_get_peer_certificate(G_TLS_CONNECTION(base))
-                                                      : nullptr;
+    GTlsCertificate* peer = G_IS_TLS_CONNECTION(base)
+                                ? g_tls_connection_get_peer_certificate(G_TLS_CONNECTION(base))
+                                : nullptr;
     if (!peer) {
         probe->done(std::string("no certificate presented"));
         return;
     }
-    webkit_web_context_allow_tls_certificate_for_host(probe->context.get(), peer, probe->host.c_str());
+    webkit_web_context_allow_tls_certificate_for_host(probe->context.get(), peer,
+                                                      probe->host.c_str());
     probe->done(std::nullopt);
 }
 
@@ -69,7 +72,8 @@ std::optional<HostPort> parse_https_origin(const std::string& origin) {
     if (colon != std::string_view::npos && (!bracketed || rest.find(']') < colon)) {
         std::string_view digits = rest.substr(colon + 1);
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-        if (ec != std::errc() || end != digits.data() + digits.size() || port <= 0 || port > 65535) {
+        if (ec != std::errc() || end != digits.data() + digits.size() || port <= 0 ||
+            port > 65535) {
             return std::nullopt;
         }
         rest = rest.substr(0, colon);
@@ -78,7 +82,8 @@ std::optional<HostPort> parse_https_origin(const std::string& origin) {
     return HostPort{std::string(rest), port};
 }
 
-void trust_dev_certificate(WebKitWebContext* context, const std::string& ca_file, const std::string& origin,
+void trust_dev_certificate(WebKitWebContext* context, const std::string& ca_file,
+                           const std::string& origin,
                            std::function<void(std::optional<std::string>)> done) {
     auto target = parse_https_origin(origin);
     if (!target) {
@@ -103,8 +108,9 @@ void trust_dev_certificate(WebKitWebContext* context, const std::string& ca_file
     g_socket_client_set_timeout(client, kProbeTimeoutSeconds);
     g_socket_client_set_enable_proxy(client, FALSE);  // the service is local in development
     g_signal_connect(client, "event", G_CALLBACK(on_client_event), probe);
-    g_socket_client_connect_to_host_async(client, target->host.c_str(), static_cast<guint16>(target->port),
-                                          nullptr, on_connected, probe);
+    g_socket_client_connect_to_host_async(client, target->host.c_str(),
+                                          static_cast<guint16>(target->port), nullptr, on_connected,
+                                          probe);
 }
 
 }  // namespace tamwick

@@ -7,11 +7,11 @@
 // any certificate the CA did not issue still fails in the web view.
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 #include <functional>
 #include <optional>
 #include <string>
-
-#include <webkit2/webkit2.h>
 
 namespace tamwick {
 
@@ -25,7 +25,8 @@ std::optional<HostPort> parse_https_origin(const std::string& origin);
 
 // Asynchronous, on the main loop. `done` gets nothing on success, else why the certificate was
 // not trusted (the service is down, the chain does not verify, ...).
-void trust_dev_certificate(WebKitWebContext* context, const std::string& ca_file, const std::string& origin,
+void trust_dev_certificate(WebKitWebContext* context, const std::string& ca_file,
+                           const std::string& origin,
                            std::function<void(std::optional<std::string>)> done);
 
 }  // namespace tamwick

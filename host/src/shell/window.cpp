@@ -23,19 +23,20 @@ namespace {
 constexpr std::uint64_t kMainWebViewId = 1;
 
 struct Shell {
-    GtkWidget* window = nullptr;  // owned by GTK's toplevel list until destroyed
+    GtkWidget* window = nullptr;    // owned by GTK's toplevel list until destroyed
     WebKitWebView* view = nullptr;  // owned by the window
     std::string start_url;
     std::string app_name;
     std::string version;
 };
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
     switch (type) {
         case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
             auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-            WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(nav);
             WebKitURIRequest* request = webkit_navigation_action_get_request(action);
             if (is_app_uri(webkit_uri_request_get_uri(request))) {
                 webkit_policy_decision_use(decision);
@@ -98,10 +99,12 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 }
 
 void set_window_icon(GtkWindow* window, const WindowIcon& icon) {
-    if (icon.rgba.size() != static_cast<std::size_t>(WindowIcon::kSize * WindowIcon::kSize * 4)) return;
+    if (icon.rgba.size() != static_cast<std::size_t>(WindowIcon::kSize * WindowIcon::kSize * 4))
+        return;
     GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, WindowIcon::kSize,
-                                                           WindowIcon::kSize, WindowIcon::kSize * 4));
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                           WindowIcon::kSize, WindowIcon::kSize,
+                                                           WindowIcon::kSize * 4));
     g_bytes_unref(bytes);
     if (pixbuf) gtk_window_set_icon(window, pixbuf.get());
 }
@@ -111,10 +114,12 @@ void set_window_icon(GtkWindow* window, const WindowIcon& icon) {
 bool is_app_uri(const char* uri) {
     if (!uri) return false;
     const std::string prefix = std::string(kAppOrigin) + "/";
-    return std::strncmp(uri, prefix.c_str(), prefix.size()) == 0 || std::strcmp(uri, kAppOrigin) == 0;
+    return std::strncmp(uri, prefix.c_str(), prefix.size()) == 0 ||
+           std::strcmp(uri, kAppOrigin) == 0;
 }
 
-std::optional<std::string> run_main_window(const AppContext& ctx, const Router& router, bool automation) {
+std::optional<std::string> run_main_window(const AppContext& ctx, const Router& router,
+                                           bool automation) {
     if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
 
     const auto data_dir = app_data_dir();
@@ -130,7 +135,8 @@ std::optional<std::string> run_main_window(const AppContext& ctx, const Router& 
     GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", web_data.c_str(),
                      "base-cache-directory", web_cache.c_str(), nullptr)));
-    GObjectPtr<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    GObjectPtr<WebKitWebContext> web_context(
+        webkit_web_context_new_with_website_data_manager(data_manager.get()));
     register_app_scheme(web_context.get(), ctx.assets, ctx.content_security_policy);
 
     Shell shell;
@@ -140,11 +146,13 @@ std::optional<std::string> run_main_window(const AppContext& ctx, const Router& 
 
     if (automation) {
         webkit_web_context_set_automation_allowed(web_context.get(), TRUE);
-        g_signal_connect(web_context.get(), "automation-started", G_CALLBACK(on_automation_started), &shell);
+        g_signal_connect(web_context.get(), "automation-started", G_CALLBACK(on_automation_started),
+                         &shell);
     }
 
-    shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
-                                              "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
+    shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                              web_context.get(), "is-controlled-by-automation",
+                                              automation ? TRUE : FALSE, nullptr));
     install_bridge(shell.view, kMainWebViewId, router);
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(shell.view, "create", G_CALLBACK(on_create), nullptr);
@@ -182,7 +190,10 @@ std::optional<std::string> run_main_window(const AppContext& ctx, const Router& 
         // the sandbox already see the trusted certificate.
         trust_dev_certificate(web_context.get(), build::kDevTrustCert, build::kServiceOrigin,
                               [load](std::optional<std::string> error) {
-                                  if (error) std::fprintf(stderr, "development certificate not trusted: %s\n", error->c_str());
+                                  if (error)
+                                      std::fprintf(stderr,
+                                                   "development certificate not trusted: %s\n",
+                                                   error->c_str());
                                   load();
                               });
     } else {

@@ -1,10 +1,10 @@
 // The shell: the one window "main" with its web view, on GTK 3 and WebKitGTK.
 #pragma once
 
+#include <webkit2/webkit2.h>
+
 #include <optional>
 #include <string>
-
-#include <webkit2/webkit2.h>
 
 #include "app/context.h"
 
@@ -19,6 +19,7 @@ bool is_app_uri(const char* uri);
 // window is closed (or the process is asked to terminate). Answers an error text when the
 // window cannot be built. With `automation`, WebDriver may drive the window's web view.
 // The router must outlive the call.
-std::optional<std::string> run_main_window(const AppContext& context, const Router& router, bool automation);
+std::optional<std::string> run_main_window(const AppContext& context, const Router& router,
+                                           bool automation);
 
 }  // namespace tamwick
