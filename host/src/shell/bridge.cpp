@@ -212,7 +212,8 @@ void install_bridge(WebKitWebView* view, std::uint64_t webview_id, const Router&
                                                                            nullptr);
 
     // Top frame only, and only on the host's own scheme: remote pages never get the bridge.
-    const gchar* const allow_list[] = {"tamwick://*/*", nullptr};
+    const std::string own_pages = std::string(kAppScheme) + "://*/*";
+    const gchar* const allow_list[] = {own_pages.c_str(), nullptr};
     WebKitUserScript* script =
         webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);

@@ -10,12 +10,10 @@
 #include <string_view>
 #include <variant>
 
+#include "shell/app_scheme.h"  // kAppScheme: the scheme of the host's own pages
 #include "shell/command.h"
 
 namespace tamwick {
-
-// The scheme that the host serves its own document from.
-inline constexpr const char* kAppScheme = "tamwick";
 
 // The name of the script message channel between the bridge script and the host.
 inline constexpr const char* kBridgeChannel = "tamwick";
