@@ -84,6 +84,12 @@ std::optional<StartError> SandboxServer::start() {
             response.set_content(R"({"error":"sandbox failure"})", "application/json");
         });
 
+    // httplib's default also sets SO_REUSEPORT, which lets a second sandbox bind the same port
+    // and silently take half the connections; keep only SO_REUSEADDR for quick restarts.
+    server->set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     const int port =
         impl.options.port == 0
             ? server->bind_to_any_port(impl.options.host)

@@ -128,5 +128,18 @@ TEST_F(SandboxTest, SeededAvatarIsServedByTheSandbox) {
     EXPECT_NE(image.body.find("<svg"), std::string::npos);
 }
 
+TEST_F(SandboxTest, SecondSandboxCannotTakeTheSamePort) {
+    ServerOptions options;
+    options.port = server_->port();
+    options.data_dir = data_dir_ / "second";
+    options.cert_file = kDevDir / "sandbox.crt";
+    options.key_file = kDevDir / "sandbox.key";
+    SandboxServer second(options);
+    const auto error = second.start();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->exit_status, 1);
+    EXPECT_EQ(get("/sandbox/health").status, 200);
+}
+
 }  // namespace
 }  // namespace sandbox::testing
