@@ -163,6 +163,12 @@ class BridgeWebViewTest : public ::testing::Test {
         for (auto& worker : workers) worker.join();
     }
 
+    void load_own_page() {
+        load([&] { webkit_web_view_load_uri(view, "tamwick://localhost/index.html"); });
+    }
+
+    // Loads a page; a page that does not load fails the test at once rather than letting every
+    // later script wait out its time.
     void load(const std::function<void()>& start) {
         bool finished = false;
         const gulong id =
@@ -215,7 +221,7 @@ class BridgeWebViewTest : public ::testing::Test {
 };
 
 TEST_F(BridgeWebViewTest, OurPageGetsAFrozenBridgeAndItsAnswers) {
-    load([&] { webkit_web_view_load_uri(view, "tamwick://localhost/index.html"); });
+    ASSERT_NO_FATAL_FAILURE(load_own_page());
 
     EXPECT_EQ(run(R"JS(
         const d = Object.getOwnPropertyDescriptor(window, '__TAMWICK_BRIDGE__');
@@ -249,7 +255,7 @@ TEST_F(BridgeWebViewTest, OurPageGetsAFrozenBridgeAndItsAnswers) {
 }
 
 TEST_F(BridgeWebViewTest, FailuresRejectWithThePlainText) {
-    load([&] { webkit_web_view_load_uri(view, "tamwick://localhost/index.html"); });
+    ASSERT_NO_FATAL_FAILURE(load_own_page());
     const auto rejection = [&](const std::string& call) {
         return run("try { await window.__TAMWICK_BRIDGE__.invoke(" + call +
                    "); return 'resolved'; } catch (e) { return typeof e + ':' + e; }");
@@ -278,7 +284,7 @@ TEST_F(BridgeWebViewTest, FailuresRejectWithThePlainText) {
 }
 
 TEST_F(BridgeWebViewTest, NewWindowLinksGoToTheOpenerAndTheRestIsLeftToThePage) {
-    load([&] { webkit_web_view_load_uri(view, "tamwick://localhost/index.html"); });
+    ASSERT_NO_FATAL_FAILURE(load_own_page());
     const std::string result = run(R"JS(
         const click = (id, init = {}) => document.getElementById(id).dispatchEvent(
             new MouseEvent('click', Object.assign({bubbles: true, cancelable: true, composed: true, button: 0}, init)));
@@ -308,9 +314,9 @@ TEST_F(BridgeWebViewTest, NewWindowLinksGoToTheOpenerAndTheRestIsLeftToThePage) 
 }
 
 TEST_F(BridgeWebViewTest, RemotePagesGetNoBridgeAndTheirCallsAreRefused) {
-    load([&] {
+    ASSERT_NO_FATAL_FAILURE(load([&] {
         webkit_web_view_load_html(view, "<!doctype html><p>remote</p>", "https://remote.example/");
-    });
+    }));
     EXPECT_EQ(
         run("return typeof window.__TAMWICK_HOST__ + ',' + typeof window.__TAMWICK_BRIDGE__;"),
         "undefined,undefined");
