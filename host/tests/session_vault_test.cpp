@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,8 @@ struct MissingService {
     bool bus_without_keyring;
     const char* message;  // the part of GIO's own text that must come through
 };
+
+void PrintTo(const MissingService& service, std::ostream* out) { *out << service.name; }
 
 class VaultWithoutService : public ::testing::TestWithParam<MissingService> {};
 
