@@ -5,3 +5,7 @@ export const navLabels = {
 };
 export const signInLabel = { 'zh-Hans': '登录', ko: '로그인' };
 export const themeBackground = { light: 'rgb(244, 247, 245)', dark: 'rgb(12, 17, 15)' };
+export const smsSendFailed = {
+  'zh-Hans': '验证码发送失败，请检查手机号或稍后重试。',
+  ko: '인증번호를 보내지 못했습니다. 번호를 확인하거나 잠시 후 다시 시도해 주세요.',
+};

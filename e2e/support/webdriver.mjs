@@ -1,7 +1,7 @@
 // A small W3C WebDriver client for WebKitWebDriver, enough to drive the real app.
 import { freePort, startProcess, waitFor } from './processes.mjs';
 
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 async function call(base, method, path, body) {
   const response = await fetch(`${base}${path}`, {

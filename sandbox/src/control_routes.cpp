@@ -148,6 +148,17 @@ void install_control_routes(httplib::Server& server, SandboxState& state) {
         });
     });
 
+    server.Get("/sandbox/qr/pending", [&state](const httplib::Request&, httplib::Response& response) {
+        with_db(state, response, [&](Db& db) {
+            const auto ticket = newest_pending_qr_ticket(db);
+            if (!ticket) {
+                reply_error(response, 404, "no ticket is pending");
+                return;
+            }
+            reply(response, 200, json{{"ticket", *ticket}});
+        });
+    });
+
     server.Post("/sandbox/qr/expire",
                 [&state](const httplib::Request& request, httplib::Response& response) {
                     const auto body = body_object(request, response);

@@ -70,7 +70,10 @@ TEST_F(SandboxTest, QrTicketIsAuthenticatedOnceThenConsumed) {
                   .status,
               409);
 
+    // The phone reads the newest pending ticket off the screen.
+    EXPECT_EQ(json::parse(get("/sandbox/qr/pending").body)["ticket"], ticket["ticket"]);
     control("/sandbox/qr/approve", {{"ticket", ticket["ticket"]}, {"member_id", 10002}});
+    EXPECT_EQ(get("/sandbox/qr/pending").status, 404);
     status = call_ok("desktop_auth/status", poll);
     EXPECT_EQ(status["status"], "authenticated");
     EXPECT_EQ(status["userid"], 10002);

@@ -212,6 +212,14 @@ std::optional<std::string> expire_qr_ticket(Db& db, const std::string& ticket) {
     return std::nullopt;
 }
 
+std::optional<std::string> newest_pending_qr_ticket(Db& db) {
+    auto row = db.prepare(
+        "SELECT ticket FROM qr_tickets WHERE status = 'pending' ORDER BY created_at DESC, rowid DESC "
+        "LIMIT 1");
+    if (!row.step()) return std::nullopt;
+    return row.text(0);
+}
+
 void register_desktop_auth(MethodRegistry& registry) {
     registry.add("desktop_auth", "send_sms", send_sms);
     registry.add("desktop_auth", "sms_login", sms_login);

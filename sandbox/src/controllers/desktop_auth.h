@@ -25,5 +25,8 @@ std::optional<SentSms> last_sms(Db& db, const std::string& phone);
 std::optional<std::string> approve_qr_ticket(Db& db, const std::string& ticket,
                                              std::int64_t member_id, std::int64_t now_ms);
 std::optional<std::string> expire_qr_ticket(Db& db, const std::string& ticket);
+// The newest ticket that still waits for the phone: what a mobile app would read off the
+// screen. Development control only.
+std::optional<std::string> newest_pending_qr_ticket(Db& db);
 
 }  // namespace sandbox

@@ -1,0 +1,27 @@
+// Signing in through the real sign-in card, with the sandbox playing the phone.
+import { waitFor } from './processes.mjs';
+
+/** Page-side expression: the footer's id line, or '' while nobody is signed in. */
+export const footerIdLine = `(document.querySelector('.sidebar-footer .account small')?.innerText ?? '')`;
+
+/** Asks for a code for `phone`, reads it from the sandbox and signs in with it. */
+export async function signInBySms(session, sandbox, phone) {
+  const phoneInput = await session.waitFor('.login-panel input[name="phone"]');
+  await phoneInput.clear();
+  await phoneInput.type(phone);
+  await (await session.find('.login-code-button')).click();
+  const sent = await waitFor(
+    async () => {
+      const answer = await sandbox.control('GET', `/sandbox/sms/last?phone=${phone}`);
+      return answer.status === 200 && answer.json;
+    },
+    { what: `a code sent to ${phone}` },
+  );
+  await (await session.find('.login-panel input[name="code"]')).type(sent.code);
+  await (await session.find('.login-submit')).click();
+}
+
+/** Runs a host command from the page; resolves to {ok, value} or {ok: false, error}. */
+export function invokeFromPage(session, command, args = {}) {
+  return session.executeAsync(`return await window.__TAMWICK_BRIDGE__.invoke(arguments[0], arguments[1]);`, command, args);
+}
