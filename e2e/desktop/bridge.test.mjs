@@ -5,6 +5,7 @@ import { after, before, describe, it } from 'node:test';
 import { startDesktopEnvironment } from '../support/desktop.mjs';
 import { waitFor } from '../support/processes.mjs';
 import { SANDBOX_ORIGIN, startSandbox } from '../support/sandbox.mjs';
+import { hostBridgeScript } from '../support/page-modules.mjs';
 import { invokeFromPage } from '../support/sign-in.mjs';
 
 let desktop;
@@ -49,6 +50,25 @@ describe('the command bridge in the real window', () => {
     const envelope = JSON.parse(answer.value.text);
     assert.equal(envelope.code, 0);
     assert.equal(typeof envelope.data.ticket, 'string');
+  });
+
+  it('uploads a form with a file through the page hostFetch', async () => {
+    const answer = await app.session.executeAsync(
+      `${hostBridgeScript()}
+       const form = new FormData();
+       form.append('ra', '1');
+       form.append('file', new File([new Uint8Array(300000).fill(7)], 'Photo.JPG', { type: 'image/jpeg' }));
+       const response = await hostFetch(arguments[0] + '/sandbox/bytes', { method: 'POST', body: form });
+       return { status: response.status, body: await response.json() };`,
+      SANDBOX_ORIGIN,
+    );
+    assert.equal(answer.ok, true, answer.error);
+    assert.equal(answer.value.status, 200);
+    const parts = answer.value.body.parts.sort((a, b) => a.name.localeCompare(b.name));
+    assert.deepEqual(parts, [
+      { name: 'file', filename: 'Photo.JPG', size: 300000 },
+      { name: 'ra', filename: '', size: 1 },
+    ]);
   });
 
   it('refuses addresses outside the service origin, and commands the window is not granted', async () => {

@@ -28,6 +28,24 @@ TEST(BridgeCodecTest, ReadsCallsAndRefusesWhatIsNotOne) {
     }
 }
 
+TEST(BridgeCodecTest, ByteArgumentsBecomeBinaryValuesWhereverTheyStand) {
+    auto call = parse_bridge_message(
+        R"({"command":"c","args":{"clientConfig":{"data":{"$bytes":"AAEC/w=="},"headers":[]},)"
+        R"("list":[{"$bytes":""}],"tag":{"$bytes":"AA==","other":1}}})");
+    ASSERT_TRUE(std::holds_alternative<BridgeCall>(call));
+    const Json& args = std::get<BridgeCall>(call).args;
+    ASSERT_TRUE(args["clientConfig"]["data"].is_binary());
+    EXPECT_EQ(args["clientConfig"]["data"].get_binary(), (Json::binary_t::container_type{0, 1, 2, 255}));
+    ASSERT_TRUE(args["list"][0].is_binary());
+    EXPECT_TRUE(args["list"][0].get_binary().empty());
+    // Only an object that holds the tag alone is a byte argument.
+    EXPECT_TRUE(args["tag"].is_object());
+
+    auto bad = parse_bridge_message(R"({"command":"c","args":{"data":{"$bytes":"not base64!"}}})");
+    ASSERT_TRUE(std::holds_alternative<std::string>(bad));
+    EXPECT_EQ(std::get<std::string>(bad), "a byte argument is not valid base64");
+}
+
 TEST(BridgeCodecTest, OnlyPagesOnTheHostsSchemeAreLocalContent) {
     struct Case {
         const char* uri;

@@ -371,13 +371,17 @@ TEST_F(HttpPluginTest, BodiesGoOutAsGivenWithTheMultipartBoundaryKept) {
                              "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\n"
                              "\xe4\xbd\xa0\xe5\xa5\xbd\r\n--" +
                              boundary + "--\r\n";
-    Json bytes = Json::array();
-    for (unsigned char c : body) bytes.push_back(c);
+    // As a list of numbers, and as the bytes the page's bridge delivers.
+    Json list = Json::array();
+    for (unsigned char c : body) list.push_back(c);
+    const Json binary = Json::binary(Json::binary_t::container_type(body.begin(), body.end()));
     const std::string type = "multipart/form-data; boundary=" + boundary;
-    const Json echoed = echo_of(head_of(server_.url("/echo"), "POST",
-                                        Json::array({Json::array({"Content-Type", type})}), bytes));
-    EXPECT_EQ(echoed["headers"].value("content-type", ""), type);
-    EXPECT_EQ(echoed["parts"].value("title", ""), "\xe4\xbd\xa0\xe5\xa5\xbd");
+    for (const Json& bytes : {list, binary}) {
+        const Json echoed = echo_of(head_of(server_.url("/echo"), "POST",
+                                            Json::array({Json::array({"Content-Type", type})}), bytes));
+        EXPECT_EQ(echoed["headers"].value("content-type", ""), type);
+        EXPECT_EQ(echoed["parts"].value("title", ""), "\xe4\xbd\xa0\xe5\xa5\xbd");
+    }
 
     // No type of the page's own: none is made up for it.
     const Json plain =

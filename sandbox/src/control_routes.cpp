@@ -73,6 +73,31 @@ void install_control_routes(httplib::Server& server, SandboxState& state) {
         reply(response, 200, json{{"ok", true}});
     });
 
+    // Bulk bytes for transfer benchmarks: a body of the asked size, and the size of what was
+    // sent (a multipart upload counts its parts).
+    server.Get("/sandbox/bytes", [](const httplib::Request& request, httplib::Response& response) {
+        constexpr long long kMaxBytes = 64LL << 20;
+        long long size = -1;
+        try {
+            size = std::stoll(request.get_param_value("size"));
+        } catch (const std::exception&) {
+        }
+        if (size < 0 || size > kMaxBytes) {
+            reply_error(response, 400, "size must be a number of bytes from 0 to 64 MiB");
+            return;
+        }
+        response.set_content(std::string(static_cast<std::size_t>(size), 'x'), "application/octet-stream");
+    });
+    server.Post("/sandbox/bytes", [](const httplib::Request& request, httplib::Response& response) {
+        std::size_t received = request.body.size();
+        json parts = json::array();
+        for (const auto& [name, file] : request.files) {
+            received += file.content.size();
+            parts.push_back({{"name", name}, {"filename", file.filename}, {"size", file.content.size()}});
+        }
+        reply(response, 200, json{{"received", received}, {"parts", parts}});
+    });
+
     server.Post("/sandbox/reset", [&state](const httplib::Request&, httplib::Response& response) {
         // A reset starts the next test from nothing: faults go with the data.
         state.faults.clear_all();

@@ -90,6 +90,9 @@ std::optional<StartError> SandboxServer::start() {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     });
+    // Answers go out in several writes; without this each small answer waits out the client's
+    // delayed acknowledgement (about 40 ms on loopback).
+    server->set_tcp_nodelay(true);
     const int port =
         impl.options.port == 0
             ? server->bind_to_any_port(impl.options.host)

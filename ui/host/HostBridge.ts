@@ -2,6 +2,8 @@
 // desktop host. Outside the host (an ordinary browser) the marker is missing and callers fall
 // back to the browser's own facilities.
 
+import { encodeMultipart } from './multipartBody';
+
 interface HostBridgeObject {
   invoke(command: string, args?: Record<string, unknown>, options?: unknown): Promise<unknown>;
 }
@@ -70,7 +72,8 @@ export interface HostRequestConfig extends HostClientSettings {
   method: string;
   url: string;
   headers: Array<[string, string]>;
-  data: number[] | null;
+  /** The body's bytes, or null for none. The bridge carries a typed array as bytes. */
+  data: Uint8Array | number[] | null;
 }
 
 export interface HostResponseHead {
@@ -234,9 +237,12 @@ export async function hostFetch(
 
   const headers =
     init.headers instanceof Headers ? init.headers : new Headers(init.headers ?? undefined);
-  const request = new Request(input, requestInit);
+  // Forms are encoded here (see multipartBody.ts); everything else as the web view encodes it.
+  const form = init.body instanceof FormData ? await encodeMultipart(init.body) : null;
+  if (form && !headers.has('content-type')) headers.set('content-type', form.contentType);
+  const request = new Request(input, form ? { ...requestInit, body: form.bytes } : requestInit);
   const bodyBytes = new Uint8Array(await request.arrayBuffer());
-  const data = bodyBytes.length > 0 ? Array.from(bodyBytes) : null;
+  const data = bodyBytes.length > 0 ? bodyBytes : null;
 
   // The request object knows what the page did not say, such as the multipart boundary.
   request.headers.forEach((value, name) => {

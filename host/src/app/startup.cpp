@@ -40,7 +40,7 @@ struct ThreadStart {
     const std::function<void()>* body;
 };
 
-// The system's error as Rust-style tools print it: the text and its number.
+// The system's error: its text and its number.
 std::string os_error(int code) {
     return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }

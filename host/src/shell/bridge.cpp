@@ -40,6 +40,25 @@ constexpr const char kBridgeScript[] = R"JS((function () {
         for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
         return bytes.buffer;
       };
+  var toBase64 = typeof Uint8Array.prototype.toBase64 === 'function'
+    ? function (bytes) { return bytes.toBase64(); }
+    : function (bytes) {
+        var binary = '';
+        for (var i = 0; i < bytes.length; i += 0x8000) {
+          binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+        }
+        return btoa(binary);
+      };
+  // Byte arguments (typed arrays, such as a request body) travel as base64 text tagged
+  // {"$bytes": ...}, which the host turns back into bytes: as a JSON list of numbers a
+  // megabyte would cost the host close to a second to read.
+  var bytesAsText = function (key, value) {
+    if (ArrayBuffer.isView(value)) {
+      return { $bytes: toBase64(new Uint8Array(value.buffer, value.byteOffset, value.byteLength)) };
+    }
+    if (value instanceof ArrayBuffer) return { $bytes: toBase64(new Uint8Array(value)) };
+    return value;
+  };
   // The host tags each answer: {json: value} or {bytes: base64}. The web view's reply channel
   // carries no binary values, so bytes travel as base64 text and become a fresh ArrayBuffer
   // here, before the caller sees them.
@@ -54,7 +73,7 @@ constexpr const char kBridgeScript[] = R"JS((function () {
     try {
       // JSON text, made once here: keys whose value is undefined are left out, and what JSON
       // cannot carry fails now, in the page, with a text.
-      answer = post(stringify({ command: String(command), args: args }));
+      answer = post(stringify({ command: String(command), args: args }, bytesAsText));
     } catch (failure) {
       return Promise.reject(failureText(failure));
     }

@@ -1,8 +1,41 @@
 #include "shell/bridge_codec.h"
 
 #include <glib.h>
+#include <sodium.h>
 
 namespace tamwick {
+
+namespace {
+
+// A byte argument arrives as {"$bytes": "<base64>"} and becomes a JSON binary value.
+bool is_byte_argument(const Json& value) {
+    return value.is_object() && value.size() == 1 && value.contains("$bytes") &&
+           value["$bytes"].is_string();
+}
+
+std::optional<std::string> decode_byte_arguments(Json& value) {
+    if (is_byte_argument(value)) {
+        const auto& text = value["$bytes"].get_ref<const std::string&>();
+        Json::binary_t bytes;
+        bytes.resize(text.size() / 4 * 3 + 3);
+        std::size_t length = 0;
+        if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr,
+                              &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+            return std::string("a byte argument is not valid base64");
+        }
+        bytes.resize(length);
+        value = Json::binary(std::move(bytes));
+        return std::nullopt;
+    }
+    if (value.is_object() || value.is_array()) {
+        for (auto& item : value) {
+            if (auto error = decode_byte_arguments(item)) return error;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 std::variant<BridgeCall, std::string> parse_bridge_message(std::string_view json_text) {
     Json message = Json::parse(json_text, nullptr, /*allow_exceptions=*/false);
@@ -13,7 +46,11 @@ std::variant<BridgeCall, std::string> parse_bridge_message(std::string_view json
         return std::string("the call names no command");
     }
     BridgeCall call{command->get<std::string>(), Json::object()};
-    if (const auto args = message.find("args"); args != message.end()) call.args = *args;
+    // Moved, not copied: a request body can be megabytes.
+    if (const auto args = message.find("args"); args != message.end()) {
+        call.args = std::move(*args);
+    }
+    if (auto error = decode_byte_arguments(call.args)) return *error;
     return call;
 }
 

@@ -24,6 +24,7 @@ struct BridgeCall {
 };
 
 // Reads a call as the bridge script posts it, as JSON text: {"command": text, "args": value}.
+// Byte arguments, which the script tags as {"$bytes": base64}, become JSON binary values.
 // Answers the call, or an error text for a message that is not one.
 std::variant<BridgeCall, std::string> parse_bridge_message(std::string_view json_text);
 

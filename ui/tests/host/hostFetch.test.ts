@@ -102,7 +102,7 @@ describe('hostFetch request configuration', () => {
     expect(Object.keys(config)).toEqual(['method', 'url', 'headers', 'data', 'maxRedirections', 'connectTimeout', 'proxy', 'danger']);
     expect(config.method).toBe('POST');
     expect(config.url).toBe(URL_OK);
-    expect(config.data).toEqual([...new TextEncoder().encode('{"a":"한"}')]);
+    expect(Array.from(config.data as Uint8Array)).toEqual([...new TextEncoder().encode('{"a":"한"}')]);
     expect(config.maxRedirections).toBe(3);
     expect(config.connectTimeout).toBe(500);
     expect(config.proxy).toEqual({ all: 'http://proxy:1' });

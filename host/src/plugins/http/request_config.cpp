@@ -82,7 +82,13 @@ std::optional<std::string> parse_headers(const Json& value, HeaderList& out) {
 
 std::optional<std::string> parse_body(const Json& value, std::optional<Bytes>& out) {
     if (value.is_null()) return std::nullopt;
-    const std::string shape = "clientConfig.data must be null or a list of numbers 0 to 255";
+    // The page's bridge sends a body as bytes; a plain list of numbers is accepted as well.
+    if (value.is_binary()) {
+        const auto& binary = value.get_binary();
+        out = Bytes(binary.begin(), binary.end());
+        return std::nullopt;
+    }
+    const std::string shape = "clientConfig.data must be null, bytes, or a list of numbers 0 to 255";
     if (!value.is_array()) return shape;
     Bytes bytes;
     bytes.reserve(value.size());

@@ -1,0 +1,69 @@
+// Bridge benchmark, in the real window against the sandbox: the page's hostFetch (through the
+// host's HTTP commands) beside the web view's own fetch, on the same URLs, in one run:
+// per-request time of a small GET, throughput of a 10 MB body, and a 5 MB multipart upload.
+// hostFetch is the UI's own module, compiled from its source and run in the page.
+// Not a test: nothing here passes or fails.
+//
+//   node bench/bridge.mjs
+import { startDesktopEnvironment } from '../e2e/support/desktop.mjs';
+import { hostBridgeScript } from '../e2e/support/page-modules.mjs';
+import { SANDBOX_ORIGIN, startSandbox } from '../e2e/support/sandbox.mjs';
+
+// Runs `rounds` of one workload with one transport in the page; answers the milliseconds of each.
+const workload = `${hostBridgeScript()}
+  const [transport, kind, origin, rounds] = arguments;
+  const send = transport === 'host' ? hostFetch : (input, init) => fetch(input, init);
+  const upload = kind === 'upload' ? new Blob([new Uint8Array(5 * 1024 * 1024).fill(120)]) : null;
+  const times = [];
+  for (let i = 0; i < rounds; i += 1) {
+    const started = performance.now();
+    if (kind === 'small') {
+      const response = await send(origin + '/sandbox/health');
+      await response.text();
+    } else if (kind === 'large') {
+      const response = await send(origin + '/sandbox/bytes?size=' + 10 * 1024 * 1024);
+      const bytes = await response.arrayBuffer();
+      if (bytes.byteLength !== 10 * 1024 * 1024) throw new Error('short body: ' + bytes.byteLength);
+    } else {
+      const form = new FormData();
+      form.append('file', upload, 'photo.jpg');
+      const response = await send(origin + '/sandbox/bytes', { method: 'POST', body: form });
+      const answer = await response.json();
+      if (answer.received < 5 * 1024 * 1024) throw new Error('short upload: ' + answer.received);
+    }
+    times.push(performance.now() - started);
+  }
+  return times;`;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const sandbox = await startSandbox();
+const desktop = await startDesktopEnvironment();
+const app = await desktop.launch();
+try {
+  const { session } = app;
+  await session.waitUntil(`document.querySelectorAll('.main-nav .nav-item').length === 5`);
+  const cases = [
+    ['small', 'small GET, per request', 40, (ms) => `${ms.toFixed(2)} ms`],
+    ['large', '10 MB body', 5, (ms) => `${(10 / (ms / 1000)).toFixed(1)} MB/s (${ms.toFixed(0)} ms)`],
+    ['upload', '5 MB multipart upload', 5, (ms) => `${ms.toFixed(0)} ms`],
+  ];
+  for (const [kind, label, rounds, show] of cases) {
+    const result = {};
+    for (const transport of ['host', 'webview']) {
+      // One warm-up round, then the measured ones.
+      const warm = await session.executeAsync(workload, transport, kind, SANDBOX_ORIGIN, 1);
+      if (!warm.ok) throw new Error(`${transport} ${kind}: ${warm.error}`);
+      const answer = await session.executeAsync(workload, transport, kind, SANDBOX_ORIGIN, rounds);
+      if (!answer.ok) throw new Error(`${transport} ${kind}: ${answer.error}`);
+      result[transport] = median(answer.value);
+    }
+    console.log(
+      `${label}: hostFetch ${show(result.host)}, web view fetch ${show(result.webview)}, time ratio ${(result.host / result.webview).toFixed(2)}`,
+    );
+  }
+} finally {
+  await app.quit();
+  await desktop.stop();
+  await sandbox.stop();
+}
