@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/permissions.h"
+#include "host_test_support.h"
 #include "platform/credential_store.h"
 #include "private_secret_service.h"
 #include "shell/router.h"
@@ -31,19 +32,14 @@ Router vault_router(CredentialStore& store) {
     return router;
 }
 
-Caller main_window() {
-    return Caller{.webview_id = 1,
-                  .window_label = "main",
-                  .origin = "tamwick://localhost",
-                  .local_content = true};
-}
+using testing::main_window_caller;
 
 // "null", "json: <value>" or "error: <text>", so that a failed check shows the whole answer.
 std::string describe(const CommandResult& result) {
     if (const auto* json = std::get_if<Json>(&result)) {
         return json->is_null() ? "null" : "json: " + json->dump();
     }
-    if (const auto* error = std::get_if<CommandError>(&result)) return "error: " + error->message;
+    if (const auto* error = std::get_if<Error>(&result)) return "error: " + error->message;
     return "bytes";
 }
 
@@ -51,7 +47,7 @@ std::string describe(const CommandResult& result) {
 // dispatch returns.
 std::string call(const Router& router, const std::string& command, Json args = Json::object()) {
     std::optional<CommandResult> answer;
-    router.dispatch(command, args, main_window(),
+    router.dispatch(command, args, main_window_caller(),
                     [&answer](CommandResult result) { answer = std::move(result); });
     if (!answer) {
         ADD_FAILURE() << command << " did not answer before returning";
@@ -108,7 +104,7 @@ class VaultOnKeyring : public ::testing::Test {
         store_ = make_system_credential_store();
         router_.emplace(vault_router(*store_));
         // Every test starts from an empty vault, whatever an earlier one left.
-        const StoreStatus cleared = store_->remove({kSessionVaultService, kSessionVaultAccount});
+        const Status cleared = store_->remove({kSessionVaultService, kSessionVaultAccount});
         ASSERT_FALSE(cleared) << cleared->message;
     }
 
@@ -259,17 +255,17 @@ class RecordingStore final : public CredentialStore {
 
     LoadResult load(const CredentialEntry& entry) override {
         calls.push_back("load " + entry.service + " " + entry.account);
-        if (failure) return StoreError{*failure};
+        if (failure) return Error{*failure};
         return stored;
     }
-    StoreStatus save(const CredentialEntry& entry, const std::string& secret) override {
+    Status save(const CredentialEntry& entry, const std::string& secret) override {
         calls.push_back("save " + entry.service + " " + entry.account + " [" + secret + "]");
-        if (failure) return StoreError{*failure};
+        if (failure) return Error{*failure};
         return std::nullopt;
     }
-    StoreStatus remove(const CredentialEntry& entry) override {
+    Status remove(const CredentialEntry& entry) override {
         calls.push_back("remove " + entry.service + " " + entry.account);
-        if (failure) return StoreError{*failure};
+        if (failure) return Error{*failure};
         return std::nullopt;
     }
 };

@@ -32,7 +32,7 @@ struct StartupHooks {
     std::function<std::optional<std::string>(const char* name, std::size_t stack_size,
                                              const std::function<void()>& body)>
         run_on_thread;
-    std::function<AppContext()> create_context;
+    std::function<AppContext(const AppDirs&)> create_context;
     // Opens the window and runs the event loop until it ends. Answers an error text when the
     // shell cannot build or run the application.
     std::function<std::optional<std::string>(const AppContext&, const Router&, bool automation)>

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/error_texts.h"
+
 namespace tamwick::http {
 
 namespace {
@@ -88,7 +90,8 @@ std::optional<std::string> parse_body(const Json& value, std::optional<Bytes>& o
         out = Bytes(binary.begin(), binary.end());
         return std::nullopt;
     }
-    const std::string shape = "clientConfig.data must be null, bytes, or a list of numbers 0 to 255";
+    const std::string shape =
+        "clientConfig.data must be null, bytes, or a list of numbers 0 to 255";
     if (!value.is_array()) return shape;
     Bytes bytes;
     bytes.reserve(value.size());
@@ -170,24 +173,7 @@ std::optional<std::string> check_danger(const Json& value) {
 
 }  // namespace
 
-std::optional<OriginScope> OriginScope::from_origin(const std::string& origin) {
-    UrlHandle url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, origin.c_str(), 0) != CURLUE_OK) {
-        return std::nullopt;
-    }
-    const auto scheme = url_part(url.get(), CURLUPART_SCHEME);
-    const auto host = url_part(url.get(), CURLUPART_HOST);
-    const auto port = url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (scheme != "https" || !host || !port || url_part(url.get(), CURLUPART_USER)) {
-        return std::nullopt;
-    }
-    OriginScope scope;
-    scope.host_ = lower(*host);
-    scope.port_ = std::strtol(port->c_str(), nullptr, 10);
-    return scope;
-}
-
-std::optional<std::string> OriginScope::allow(const std::string& text) const {
+std::optional<std::string> scoped_url(const HttpScope& scope, const std::string& text) {
     UrlHandle url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
@@ -199,15 +185,17 @@ std::optional<std::string> OriginScope::allow(const std::string& text) const {
         return std::nullopt;
     }
     const auto host = url_part(url.get(), CURLUPART_HOST);
-    if (!host || lower(*host) != host_) return std::nullopt;
-    const auto port = url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (!port || std::strtol(port->c_str(), nullptr, 10) != port_) return std::nullopt;
+    const auto path = url_part(url.get(), CURLUPART_PATH);
+    if (!host || !path) return std::nullopt;
+    std::string canonical = "https://" + lower(*host);
+    if (const auto port = url_part(url.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT)) {
+        canonical += ":" + *port;
+    }
+    canonical += *path;
+    if (const auto query = url_part(url.get(), CURLUPART_QUERY)) canonical += "?" + *query;
+    if (!scope.allows(canonical)) return std::nullopt;
     // The client sends what was checked: curl's own rendering of the parsed URL.
     return url_part(url.get(), CURLUPART_URL);
-}
-
-std::string scope_refusal(const std::string& url) {
-    return "url not allowed on the configured scope: " + url;
 }
 
 bool is_forbidden_header(std::string_view name) {
@@ -238,44 +226,45 @@ bool is_forbidden_header(std::string_view name) {
     return std::find(kForbidden.begin(), kForbidden.end(), key) != kForbidden.end();
 }
 
-std::variant<RequestConfig, std::string> parse_client_config(const Json& config,
-                                                             const OriginScope& scope,
-                                                             const ClientDefaults& defaults) {
-    if (!config.is_object()) return std::string("clientConfig must be an object");
+Result<RequestConfig> parse_client_config(const Json& config, const HttpScope& scope,
+                                          const ClientDefaults& defaults) {
+    const auto refuse = [](std::string text) { return Error{std::move(text)}; };
+    if (!config.is_object()) return refuse("clientConfig must be an object");
     RequestConfig request;
 
     const Json method = config.value("method", Json());
-    if (!method.is_string()) return std::string("clientConfig.method must be a text");
+    if (!method.is_string()) return refuse("clientConfig.method must be a text");
     request.method = method.get<std::string>();
     std::transform(request.method.begin(), request.method.end(), request.method.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (!is_token(request.method)) return std::string("clientConfig.method is not a valid method");
+    if (!is_token(request.method)) return refuse("clientConfig.method is not a valid method");
     if (request.method == "CONNECT" || request.method == "TRACE" || request.method == "TRACK") {
-        return "clientConfig.method " + request.method + " is not allowed";
+        return refuse("clientConfig.method " + request.method + " is not allowed");
     }
 
     const Json url = config.value("url", Json());
-    if (!url.is_string()) return std::string("clientConfig.url must be a text");
-    const auto allowed = scope.allow(url.get<std::string>());
-    if (!allowed) return scope_refusal(url.get<std::string>());
+    if (!url.is_string()) return refuse("clientConfig.url must be a text");
+    const auto allowed = scoped_url(scope, url.get<std::string>());
+    if (!allowed) return refuse(errors::url_not_in_scope(url.get<std::string>()));
     request.url = *allowed;
 
     if (auto error = parse_headers(config.value("headers", Json()), request.headers)) {
-        return *error;
+        return refuse(*error);
     }
-    if (auto error = parse_body(config.value("data", Json()), request.body)) return *error;
+    if (auto error = parse_body(config.value("data", Json()), request.body)) return refuse(*error);
     if (request.body && (request.method == "GET" || request.method == "HEAD")) {
-        return "a " + request.method + " request cannot have a body";
+        return refuse("a " + request.method + " request cannot have a body");
     }
 
     std::optional<long> redirects;
-    if (auto error = parse_count(config, "maxRedirections", redirects)) return *error;
+    if (auto error = parse_count(config, "maxRedirections", redirects)) return refuse(*error);
     if (redirects) request.max_redirections = *redirects;
     if (auto error = parse_count(config, "connectTimeout", request.connect_timeout_ms)) {
-        return *error;
+        return refuse(*error);
     }
-    if (auto error = parse_proxy(config.value("proxy", Json()), request.proxy)) return *error;
-    if (auto error = check_danger(config.value("danger", Json()))) return *error;
+    if (auto error = parse_proxy(config.value("proxy", Json()), request.proxy))
+        return refuse(*error);
+    if (auto error = check_danger(config.value("danger", Json()))) return refuse(*error);
 
     if (!has_header(request.headers, "user-agent") && !defaults.user_agent.empty()) {
         request.headers.emplace_back("User-Agent", defaults.user_agent);
