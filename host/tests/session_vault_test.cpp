@@ -15,6 +15,7 @@
 #include "host_test_support.h"
 #include "platform/credential_store.h"
 #include "private_secret_service.h"
+#include "shell/gobject_ptr.h"
 #include "shell/router.h"
 
 namespace tamwick {
@@ -181,13 +182,13 @@ TEST_F(VaultOnKeyring, ASecretThatIsNotUtf8IsAnErrorNotATextOrNull) {
     schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
     schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
     schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-    SecretValue* bytes = secret_value_new("{\"token\":\"\xff\xfe\"}", -1, "text/plain");
-    GError* error = nullptr;
+    GValuePtr<SecretValue, secret_value_unref> bytes(
+        secret_value_new("{\"token\":\"\xff\xfe\"}", -1, "text/plain"));
+    GErrorPtr error;
     const gboolean stored = secret_password_store_binary_sync(
-        &schema, SECRET_COLLECTION_DEFAULT, "foreign", bytes, nullptr, &error, "service",
+        &schema, SECRET_COLLECTION_DEFAULT, "foreign", bytes.get(), nullptr, out(error), "service",
         kSessionVaultService, "account", kSessionVaultAccount, nullptr);
-    secret_value_unref(bytes);
-    ASSERT_TRUE(stored) << (error != nullptr ? error->message : "");
+    ASSERT_TRUE(stored) << (error ? error->message : "");
 
     EXPECT_EQ(call("load_auth_session"), "error: the stored secret is not valid UTF-8 text");
     // Clearing still works, so that the interface can recover from it.

@@ -61,7 +61,7 @@ class StartupTest : public ::testing::Test {
     bool shell_router_has_vault_ = false;
     std::string shell_title_;
     std::filesystem::path shell_data_dir_;
-    std::optional<std::string> shell_result_;
+    Status shell_result_;
 
   private:
     static std::optional<std::string> save(const char* name) {
@@ -92,7 +92,7 @@ TEST_F(StartupTest, ThreadCreationFailureStopsWithTheSystemError) {
     auto h = hooks();
     bool context_built = false;
     h.run_on_thread = [](const char*, std::size_t, const std::function<void()>&) {
-        return std::optional<std::string>("Resource temporarily unavailable (os error 11)");
+        return Status(Error{"Resource temporarily unavailable (os error 11)", 11});
     };
     h.create_context = [&](const AppDirs& dirs) {
         context_built = true;
@@ -110,7 +110,7 @@ TEST_F(StartupTest, ThreadCreationFailureStopsWithTheSystemError) {
 }
 
 TEST_F(StartupTest, ShellFailureIsReported) {
-    shell_result_ = "cannot open the display";
+    shell_result_ = Error{"cannot open the display"};
     ::testing::internal::CaptureStderr();
     const int status = run_with(hooks());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -162,7 +162,9 @@ TEST(ContextThread, ImpossibleStackIsAnErrorNotACrash) {
     bool ran = false;
     auto err = run_on_named_thread("huge", SIZE_MAX / 2, [&] { ran = true; });
     ASSERT_TRUE(err.has_value());
-    EXPECT_NE(err->find("os error"), std::string::npos) << *err;
+    EXPECT_EQ(err->message, std::string(std::strerror(err->code)) + " (os error " +
+                                std::to_string(err->code) + ")");
+    EXPECT_NE(err->code, 0);
     EXPECT_FALSE(ran);
 }
 

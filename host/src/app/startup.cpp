@@ -42,8 +42,9 @@ struct ThreadStart {
 };
 
 // The system's error: its text and its number.
-std::string os_error(int code) {
-    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+Error os_error(int code) {
+    return Error{std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")",
+                 code};
 }
 
 void* thread_main(void* arg) {
@@ -55,8 +56,8 @@ void* thread_main(void* arg) {
 
 }  // namespace
 
-std::optional<std::string> run_on_named_thread(const char* name, std::size_t stack_size,
-                                               const std::function<void()>& body) {
+Status run_on_named_thread(const char* name, std::size_t stack_size,
+                           const std::function<void()>& body) {
     pthread_attr_t attr;
     if (int rc = pthread_attr_init(&attr); rc != 0) return os_error(rc);
     std::unique_ptr<pthread_attr_t, int (*)(pthread_attr_t*)> attr_owner(&attr,
@@ -140,7 +141,7 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     });
     if (thread_error) {
         std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n",
-                     single_line(*thread_error).c_str());
+                     single_line(thread_error->message).c_str());
         return 1;
     }
     if (panic || !context) {
@@ -152,7 +153,7 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     // 5. The window and the event loop.
     if (auto err = hooks.run_shell(*context, router, automation)) {
         std::fprintf(stderr, "error while running the application: %s\n",
-                     single_line(*err).c_str());
+                     single_line(err->message).c_str());
         return 1;
     }
     return 0;

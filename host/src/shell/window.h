@@ -6,16 +6,16 @@
 #include <string>
 
 #include "app/context.h"
+#include "core/error.h"
 
 namespace tamwick {
 
 class Router;
 
 // Opens the window from `context`, loads the document and runs the GTK main loop until the
-// window is closed (or the process is asked to terminate). Answers an error text when the
-// window cannot be built. With `automation`, WebDriver may drive the window's web view.
+// window is closed (or the process is asked to terminate). Answers why when the window
+// cannot be built. With `automation`, WebDriver may drive the window's web view.
 // The router must outlive the call.
-std::optional<std::string> run_main_window(const AppContext& context, const Router& router,
-                                           bool automation);
+Status run_main_window(const AppContext& context, const Router& router, bool automation);
 
 }  // namespace tamwick

@@ -64,8 +64,8 @@ bool has_header(const HeaderList& headers, std::string_view name) {
                        [&](const auto& header) { return lower(header.first) == wanted; });
 }
 
-std::optional<std::string> parse_headers(const Json& value, HeaderList& out) {
-    const std::string shape = "clientConfig.headers must be a list of [name, value] pairs of texts";
+Status parse_headers(const Json& value, HeaderList& out) {
+    const Error shape{"clientConfig.headers must be a list of [name, value] pairs of texts"};
     if (value.is_null()) return std::nullopt;
     if (!value.is_array()) return shape;
     for (const Json& pair : value) {
@@ -73,16 +73,17 @@ std::optional<std::string> parse_headers(const Json& value, HeaderList& out) {
             return shape;
         }
         const std::string name = pair[0].get<std::string>();
-        if (!is_token(name)) return "clientConfig.headers: invalid header name";
+        if (!is_token(name)) return Error{"clientConfig.headers: invalid header name"};
         const std::string raw = pair[1].get<std::string>();
-        if (!is_header_value(raw)) return "clientConfig.headers: invalid value for header " + name;
+        if (!is_header_value(raw))
+            return Error{"clientConfig.headers: invalid value for header " + name};
         if (is_forbidden_header(name)) continue;
         out.emplace_back(name, trim(raw));
     }
     return std::nullopt;
 }
 
-std::optional<std::string> parse_body(const Json& value, std::optional<Bytes>& out) {
+Status parse_body(const Json& value, std::optional<Bytes>& out) {
     if (value.is_null()) return std::nullopt;
     // The page's bridge sends a body as bytes; a plain list of numbers is accepted as well.
     if (value.is_binary()) {
@@ -90,8 +91,7 @@ std::optional<std::string> parse_body(const Json& value, std::optional<Bytes>& o
         out = Bytes(binary.begin(), binary.end());
         return std::nullopt;
     }
-    const std::string shape =
-        "clientConfig.data must be null, bytes, or a list of numbers 0 to 255";
+    const Error shape{"clientConfig.data must be null, bytes, or a list of numbers 0 to 255"};
     if (!value.is_array()) return shape;
     Bytes bytes;
     bytes.reserve(value.size());
@@ -106,11 +106,10 @@ std::optional<std::string> parse_body(const Json& value, std::optional<Bytes>& o
 }
 
 // A non-negative whole number, or nothing when absent.
-std::optional<std::string> parse_count(const Json& config, const char* key,
-                                       std::optional<long>& out) {
+Status parse_count(const Json& config, const char* key, std::optional<long>& out) {
     const auto found = config.find(key);
     if (found == config.end() || found->is_null()) return std::nullopt;
-    const std::string error = std::string("clientConfig.") + key + " must be a number of 0 or more";
+    const Error error{std::string("clientConfig.") + key + " must be a number of 0 or more"};
     if (!found->is_number()) return error;
     const double number = found->get<double>();
     if (!std::isfinite(number) || number < 0 || number > 2147483647.0) return error;
@@ -118,13 +117,13 @@ std::optional<std::string> parse_count(const Json& config, const char* key,
     return std::nullopt;
 }
 
-std::optional<std::string> proxy_url(const Json& entry, ProxyConfig& out) {
+Status proxy_url(const Json& entry, ProxyConfig& out) {
     if (entry.is_string()) {
         out.url = entry.get<std::string>();
         return std::nullopt;
     }
     if (!entry.is_object() || !entry.contains("url") || !entry["url"].is_string()) {
-        return "clientConfig.proxy: a proxy must be a URL text or an object with a url";
+        return Error{"clientConfig.proxy: a proxy must be a URL text or an object with a url"};
     }
     out.url = entry["url"].get<std::string>();
     if (const auto no_proxy = entry.find("noProxy");
@@ -134,7 +133,7 @@ std::optional<std::string> proxy_url(const Json& entry, ProxyConfig& out) {
     if (const auto auth = entry.find("basicAuth"); auth != entry.end() && !auth->is_null()) {
         if (!auth->is_object() || !auth->value("username", Json()).is_string() ||
             !auth->value("password", Json()).is_string()) {
-            return "clientConfig.proxy: basicAuth must hold a username and a password";
+            return Error{"clientConfig.proxy: basicAuth must hold a username and a password"};
         }
         out.username = (*auth)["username"].get<std::string>();
         out.password = (*auth)["password"].get<std::string>();
@@ -143,15 +142,15 @@ std::optional<std::string> proxy_url(const Json& entry, ProxyConfig& out) {
 }
 
 // Requests only ever go out over https, so the proxy for "all" or for "https" is the one used.
-std::optional<std::string> parse_proxy(const Json& value, std::optional<ProxyConfig>& out) {
+Status parse_proxy(const Json& value, std::optional<ProxyConfig>& out) {
     if (value.is_null()) return std::nullopt;
-    if (!value.is_object()) return "clientConfig.proxy must be an object";
+    if (!value.is_object()) return Error{"clientConfig.proxy must be an object"};
     for (const char* key : {"https", "all"}) {
         const auto found = value.find(key);
         if (found == value.end() || found->is_null()) continue;
         ProxyConfig proxy;
         if (auto error = proxy_url(*found, proxy)) return error;
-        if (proxy.url.empty()) return "clientConfig.proxy: empty proxy URL";
+        if (proxy.url.empty()) return Error{"clientConfig.proxy: empty proxy URL"};
         out = std::move(proxy);
         return std::nullopt;
     }
@@ -159,13 +158,13 @@ std::optional<std::string> parse_proxy(const Json& value, std::optional<ProxyCon
 }
 
 // Certificate and host-name checks are never relaxed, whatever the page asks.
-std::optional<std::string> check_danger(const Json& value) {
+Status check_danger(const Json& value) {
     if (value.is_null()) return std::nullopt;
-    if (!value.is_object()) return "clientConfig.danger must be an object";
+    if (!value.is_object()) return Error{"clientConfig.danger must be an object"};
     for (const auto& [key, setting] : value.items()) {
         if (!setting.is_null() && setting != false) {
-            return "clientConfig.danger." + key +
-                   " is not supported: certificates and host names are always verified";
+            return Error{"clientConfig.danger." + key +
+                         " is not supported: certificates and host names are always verified"};
         }
     }
     return std::nullopt;
@@ -249,22 +248,21 @@ Result<RequestConfig> parse_client_config(const Json& config, const HttpScope& s
     request.url = *allowed;
 
     if (auto error = parse_headers(config.value("headers", Json()), request.headers)) {
-        return refuse(*error);
+        return *error;
     }
-    if (auto error = parse_body(config.value("data", Json()), request.body)) return refuse(*error);
+    if (auto error = parse_body(config.value("data", Json()), request.body)) return *error;
     if (request.body && (request.method == "GET" || request.method == "HEAD")) {
         return refuse("a " + request.method + " request cannot have a body");
     }
 
     std::optional<long> redirects;
-    if (auto error = parse_count(config, "maxRedirections", redirects)) return refuse(*error);
+    if (auto error = parse_count(config, "maxRedirections", redirects)) return *error;
     if (redirects) request.max_redirections = *redirects;
     if (auto error = parse_count(config, "connectTimeout", request.connect_timeout_ms)) {
-        return refuse(*error);
+        return *error;
     }
-    if (auto error = parse_proxy(config.value("proxy", Json()), request.proxy))
-        return refuse(*error);
-    if (auto error = check_danger(config.value("danger", Json()))) return refuse(*error);
+    if (auto error = parse_proxy(config.value("proxy", Json()), request.proxy)) return *error;
+    if (auto error = check_danger(config.value("danger", Json()))) return *error;
 
     if (!has_header(request.headers, "user-agent") && !defaults.user_agent.empty()) {
         request.headers.emplace_back("User-Agent", defaults.user_agent);

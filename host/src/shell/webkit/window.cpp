@@ -111,14 +111,13 @@ void set_window_icon(GtkWindow* window, const WindowIcon& icon) {
 
 }  // namespace
 
-std::optional<std::string> run_main_window(const AppContext& ctx, const Router& router,
-                                           bool automation) {
-    if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
+Status run_main_window(const AppContext& ctx, const Router& router, bool automation) {
+    if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
 
     const auto web_data = ctx.dirs.data / "webview";
     const auto web_cache = ctx.dirs.cache / "webview";
     for (const auto& dir : {web_data, web_cache}) {
-        if (auto err = ensure_private_dir(dir)) return err->message;
+        if (auto err = ensure_private_dir(dir)) return err;
     }
 
     // One owner for the shared objects; everything is registered before the view exists.
