@@ -41,8 +41,10 @@ TEST(ContentSecurityPolicy, WebSocketOriginSwapsOnlyTheScheme) {
     EXPECT_EQ(secure_websocket_origin("http://plain"), "http://plain");
 }
 
-TEST(StaticConfiguration, VersionComesFromTheBuild) {
-    EXPECT_EQ(identity().version, build::kVersion);
+TEST(StaticConfiguration, IdentityAndWindowAreTheShippedOnes) {
+    // The literal, not the build constant it came from: a wrong project version must fail here
+    // (update checks compare against it).
+    EXPECT_EQ(identity().version, "1.0.1");
     EXPECT_EQ(identity().identifier, "com.tamwick.desktop");
     EXPECT_EQ(main_window().url, "tamwick://localhost/index.html");
     EXPECT_EQ(page_origin(), "tamwick://localhost");

@@ -142,16 +142,16 @@ TEST_F(ServeAssetTest, EmptyFileDecompressesToNothing) {
 
 TEST_F(ServeAssetTest, FailuresAreErrorsNotCrashes) {
     auto refused = serve_asset("/%2e%2e/secret", table_.span(), kPolicy);
-    ASSERT_TRUE(std::holds_alternative<ServeError>(refused));
-    EXPECT_EQ(std::get<ServeError>(refused).status, 400);
+    ASSERT_TRUE(std::holds_alternative<Error>(refused));
+    EXPECT_EQ(std::get<Error>(refused).code, 400);
 
     auto corrupt = serve_asset("/broken.css", table_.span(), kPolicy);
-    ASSERT_TRUE(std::holds_alternative<ServeError>(corrupt));
-    EXPECT_EQ(std::get<ServeError>(corrupt).status, 500);
+    ASSERT_TRUE(std::holds_alternative<Error>(corrupt));
+    EXPECT_EQ(std::get<Error>(corrupt).code, 500);
 
     auto missing = serve_asset("/x", std::span<const EmbeddedAsset>{}, kPolicy);
-    ASSERT_TRUE(std::holds_alternative<ServeError>(missing));
-    EXPECT_EQ(std::get<ServeError>(missing).status, 404);
+    ASSERT_TRUE(std::holds_alternative<Error>(missing));
+    EXPECT_EQ(std::get<Error>(missing).code, 404);
 }
 
 // The table the build generated from the user interface: every entry must round-trip.

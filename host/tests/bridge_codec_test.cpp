@@ -1,7 +1,6 @@
 // The bridge's data side: reading calls, naming callers, building script values for answers.
 #include "shell/bridge_codec.h"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 namespace tamwick {
@@ -21,10 +20,19 @@ TEST(BridgeCodecTest, ReadsCallsAndRefusesWhatIsNotOne) {
     ASSERT_TRUE(std::holds_alternative<BridgeCall>(null_args));
     EXPECT_TRUE(std::get<BridgeCall>(null_args).args.is_null());
 
-    for (const char* bad : {"", "{", "[1]", "\"text\"", R"({"args":{}})", R"({"command":5})",
-                            R"({"command":"a","args":"\ud800"})"}) {
-        auto parsed = parse_bridge_message(bad);
-        EXPECT_TRUE(std::holds_alternative<std::string>(parsed)) << bad;
+    const std::pair<const char*, const char*> bad[] = {
+        {"", "the call is not valid JSON"},
+        {"{", "the call is not valid JSON"},
+        {R"({"command":"a","args":"\ud800"})", "the call is not valid JSON"},
+        {"[1]", "the call must be an object"},
+        {"\"text\"", "the call must be an object"},
+        {R"({"args":{}})", "the call names no command"},
+        {R"({"command":5})", "the call names no command"},
+    };
+    for (const auto& [text, expected] : bad) {
+        auto parsed = parse_bridge_message(text);
+        ASSERT_TRUE(std::holds_alternative<Error>(parsed)) << text;
+        EXPECT_EQ(std::get<Error>(parsed).message, expected) << text;
     }
 }
 
@@ -35,15 +43,16 @@ TEST(BridgeCodecTest, ByteArgumentsBecomeBinaryValuesWhereverTheyStand) {
     ASSERT_TRUE(std::holds_alternative<BridgeCall>(call));
     const Json& args = std::get<BridgeCall>(call).args;
     ASSERT_TRUE(args["clientConfig"]["data"].is_binary());
-    EXPECT_EQ(args["clientConfig"]["data"].get_binary(), (Json::binary_t::container_type{0, 1, 2, 255}));
+    EXPECT_EQ(args["clientConfig"]["data"].get_binary(),
+              (Json::binary_t::container_type{0, 1, 2, 255}));
     ASSERT_TRUE(args["list"][0].is_binary());
     EXPECT_TRUE(args["list"][0].get_binary().empty());
     // Only an object that holds the tag alone is a byte argument.
     EXPECT_TRUE(args["tag"].is_object());
 
     auto bad = parse_bridge_message(R"({"command":"c","args":{"data":{"$bytes":"not base64!"}}})");
-    ASSERT_TRUE(std::holds_alternative<std::string>(bad));
-    EXPECT_EQ(std::get<std::string>(bad), "a byte argument is not valid base64");
+    ASSERT_TRUE(std::holds_alternative<Error>(bad));
+    EXPECT_EQ(std::get<Error>(bad).message, "a byte argument is not valid base64");
 }
 
 TEST(BridgeCodecTest, OnlyPagesOnTheHostsSchemeAreLocalContent) {
@@ -93,18 +102,13 @@ TEST(AnswerEnvelopeTest, JsonAnswersArriveTaggedAsJson) {
 TEST(AnswerEnvelopeTest, ByteAnswersArriveAsBase64TextNotAList) {
     const Bytes frame = {0x7b, 0x01, 0x00, 0xff, 0xfe, 0x01, 0x00};
     const Json envelope = envelope_of(CommandResult{frame});
-    ASSERT_TRUE(envelope.contains("bytes") && envelope["bytes"].is_string()) << envelope.dump();
-    EXPECT_FALSE(envelope.contains("json"));
-    gsize size = 0;
-    guchar* decoded = g_base64_decode(envelope["bytes"].get<std::string>().c_str(), &size);
-    EXPECT_EQ(Bytes(decoded, decoded + size), frame);
-    g_free(decoded);
+    EXPECT_EQ(envelope, (Json{{"bytes", "ewEA//4BAA=="}}));
 
     EXPECT_EQ(envelope_of(CommandResult{Bytes{}}), (Json{{"bytes", ""}}));
 }
 
 TEST(AnswerEnvelopeTest, ErrorsHaveNoEnvelope) {
-    EXPECT_FALSE(answer_envelope(CommandResult{CommandError{"no"}}).has_value());
+    EXPECT_FALSE(answer_envelope(CommandResult{Error{"no"}}).has_value());
 }
 
 }  // namespace

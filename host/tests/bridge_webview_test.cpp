@@ -4,10 +4,6 @@
 // starts its own X server (Xvfb) and stops it when the process ends.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
@@ -20,60 +16,16 @@
 #include <thread>
 #include <vector>
 
+#include "host_test_support.h"
 #include "platform/clipboard.h"
 #include "plugins/opener/opener_plugin.h"
-#include "shell/bridge.h"
+#include "private_display.h"
+#include "shell/gobject_ptr.h"
 #include "shell/router.h"
+#include "shell/webkit/bridge.h"
 
 namespace tamwick {
 namespace {
-
-// One private X server for the whole test process, started on first use.
-class PrivateDisplay {
-  public:
-    static bool ready() {
-        static PrivateDisplay display;
-        return display.ok_;
-    }
-
-    ~PrivateDisplay() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-  private:
-    PrivateDisplay() {
-        if (gdk_display_get_default() != nullptr) {  // GTK already up in this process
-            ok_ = true;
-            return;
-        }
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                   "1280x1024x24", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        std::string number;
-        char c;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (number.empty()) return;
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-        setenv("GDK_BACKEND", "x11", 1);
-        unsetenv("WAYLAND_DISPLAY");
-        ok_ = gtk_init_check(nullptr, nullptr);
-    }
-
-    pid_t pid_ = -1;
-    bool ok_ = false;
-};
 
 // Turns the main loop until `done` holds or the time is up.
 bool spin_until(const std::function<bool()>& done,
@@ -87,14 +39,7 @@ bool spin_until(const std::function<bool()>& done,
     return true;
 }
 
-class RecordingOpener final : public UrlOpener {
-  public:
-    void open(const std::string& url, Done done) override {
-        opened.push_back(url);
-        done(std::nullopt);
-    }
-    std::vector<std::string> opened;
-};
+using testing::RecordingOpener;
 
 constexpr const char kPage[] = R"HTML(<!doctype html>
 <html><head><meta charset="utf-8"><title>bridge</title></head><body>
@@ -118,17 +63,19 @@ constexpr const char kPage[] = R"HTML(<!doctype html>
 class BridgeWebViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        if (!PrivateDisplay::ready()) GTEST_SKIP() << "no X server (Xvfb) available";
+        if (auto failure = testing::ensure_private_display()) {
+            GTEST_FAIL() << "cannot start a private X server: " << *failure;
+        }
 
         register_opener_plugin(router, opener, app_opener_scope());
         router.add(
             CommandSpec{"load_auth_session", {}, [](const Json& args, const Caller& c, Reply r) {
                             r(Json{{"echo", args}, {"origin", c.origin}, {"view", c.webview_id}});
                         }});
-        router.add(CommandSpec{
-            "save_auth_session",
-            {{"sessionJson", ArgType::kString, true}},
-            [](const Json&, const Caller&, Reply r) { r(CommandError{"store locked"}); }});
+        router.add(
+            CommandSpec{"save_auth_session",
+                        {{"sessionJson", ArgType::kString, true}},
+                        [](const Json&, const Caller&, Reply r) { r(Error{"store locked"}); }});
         // Answers from another thread, as the worker-pool commands do.
         router.add(
             CommandSpec{"check_desktop_update", {}, [this](const Json&, const Caller&, Reply r) {
@@ -140,17 +87,18 @@ class BridgeWebViewTest : public ::testing::Test {
                                    r(Bytes{0x68, 0x69, 0x01, 0x00});
                                }});
 
-        context = webkit_web_context_new_ephemeral();
+        context.reset(webkit_web_context_new_ephemeral());
         webkit_web_context_register_uri_scheme(
-            context, "tamwick",
+            context.get(), "tamwick",
             [](WebKitURISchemeRequest* request, gpointer) {
-                GInputStream* stream =
-                    g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, nullptr);
-                webkit_uri_scheme_request_finish(request, stream, sizeof kPage - 1, "text/html");
-                g_object_unref(stream);
+                GObjectPtr<GInputStream> stream(
+                    g_memory_input_stream_new_from_data(kPage, sizeof kPage - 1, nullptr));
+                webkit_uri_scheme_request_finish(request, stream.get(), sizeof kPage - 1,
+                                                 "text/html");
             },
             nullptr, nullptr);
-        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+        view = WEBKIT_WEB_VIEW(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), nullptr));
         window = gtk_offscreen_window_new();
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
         gtk_widget_show_all(window);
@@ -159,7 +107,7 @@ class BridgeWebViewTest : public ::testing::Test {
 
     void TearDown() override {
         if (window != nullptr) gtk_widget_destroy(window);
-        if (context != nullptr) g_object_unref(context);
+        context.reset();
         for (auto& worker : workers) worker.join();
     }
 
@@ -192,20 +140,18 @@ class BridgeWebViewTest : public ::testing::Test {
         webkit_web_view_call_async_javascript_function(
             view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* out = static_cast<Outcome*>(data);
-                GError* error = nullptr;
-                JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-                    WEBKIT_WEB_VIEW(source), result, &error);
-                if (value == nullptr) {
-                    out->text = std::string("script failed: ") + (error ? error->message : "?");
-                    g_clear_error(&error);
+                auto* result_of = static_cast<Outcome*>(data);
+                GErrorPtr error;
+                GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+                    WEBKIT_WEB_VIEW(source), result, out(error)));
+                if (!value) {
+                    result_of->text =
+                        std::string("script failed: ") + (error ? error->message : "?");
                 } else {
-                    char* text = jsc_value_to_string(value);
-                    out->text = text != nullptr ? text : "";
-                    g_free(text);
-                    g_object_unref(value);
+                    GCharPtr text(jsc_value_to_string(value.get()));
+                    result_of->text = text ? text.get() : "";
                 }
-                out->done = true;
+                result_of->done = true;
             },
             &outcome);
         EXPECT_TRUE(spin_until([&] { return outcome.done; })) << "no result for: " << body;
@@ -215,7 +161,7 @@ class BridgeWebViewTest : public ::testing::Test {
     Router router;
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
     std::vector<std::thread> workers;
-    WebKitWebContext* context = nullptr;
+    GObjectPtr<WebKitWebContext> context;
     WebKitWebView* view = nullptr;
     GtkWidget* window = nullptr;
 };
@@ -326,19 +272,19 @@ TEST_F(BridgeWebViewTest, RemotePagesGetNoBridgeAndTheirCallsAreRefused) {
         if (!channel) return 'no channel';
         try { await channel.postMessage({command: 'load_auth_session', args: {}}); return 'answered'; }
         catch (e) { return String(e.message || e); })JS");
-    EXPECT_TRUE(direct == "no channel" || direct.rfind("load_auth_session not allowed", 0) == 0)
-        << direct;
+    EXPECT_EQ(direct.rfind("load_auth_session not allowed", 0), 0u) << direct;
 }
 
 TEST(SystemClipboardTest, WritesPlainTextToTheDisplaysClipboard) {
-    if (!PrivateDisplay::ready()) GTEST_SKIP() << "no X server (Xvfb) available";
+    if (auto failure = testing::ensure_private_display()) {
+        GTEST_FAIL() << "cannot start a private X server: " << *failure;
+    }
     const auto clipboard = make_system_clipboard();
-    EXPECT_EQ(clipboard->write_text("闲置 자전거 https://x.example/i/7"), std::nullopt);
-    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
-    ASSERT_NE(text, nullptr);
-    EXPECT_STREQ(text, "闲置 자전거 https://x.example/i/7");
-    g_free(text);
-    EXPECT_EQ(clipboard->write_text("bad \xff"), "clipboard text is not valid UTF-8");
+    EXPECT_FALSE(clipboard->write_text("闲置 자전거 https://x.example/i/7"));
+    GCharPtr text(gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD)));
+    ASSERT_TRUE(text);
+    EXPECT_STREQ(text.get(), "闲置 자전거 https://x.example/i/7");
+    EXPECT_EQ(clipboard->write_text("bad \xff"), Error{"clipboard text is not valid UTF-8"});
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST(DataDirs, EnsurePrivateDirCreatesNestedOwnerOnlyDirs) {
     }
     auto err = ensure_private_dir(file / "sub");
     ASSERT_TRUE(err.has_value());
+    EXPECT_EQ(err->message, "cannot create " + (file / "sub").string() + ": Not a directory");
     std::filesystem::remove_all(base);
 }
 

@@ -15,11 +15,15 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
+#include "app/permissions.h"
+#include "host_test_support.h"
 #include "shell/router.h"
 #include "shell/worker_pool.h"
 
@@ -33,7 +37,9 @@ const std::string kDevDir = TAMWICK_DEV_DIR;
 const std::string kPageOrigin = "tamwick://localhost";
 constexpr std::size_t kBigSize = 10 * 1024 * 1024;
 
-Caller main_window() { return Caller{7, "main", kPageOrigin, true}; }
+using testing::error_of;
+
+Caller main_window() { return testing::main_window_caller(7); }
 
 std::uint8_t big_byte(std::size_t i) {
     return static_cast<std::uint8_t>((i * 31 + i / 4096) & 0xff);
@@ -69,7 +75,19 @@ class TestServer {
         server_.Get("/ends-with-one", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string("\x41\x00\x01\x01", 4), "application/octet-stream");
         });
+        server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("/loop", 302);
+        });
+        server_.Get("/no-location", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_content("moved, but not saying where", "text/plain");
+        });
+        server_.Get("/empty-location", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", "");
+        });
         server_.Get("/slow-head", [this](const httplib::Request&, httplib::Response& res) {
+            arrived("/slow-head");
             wait_for_release(10s);
             res.set_content("late", "text/plain");
         });
@@ -101,7 +119,14 @@ class TestServer {
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+        // httplib offers no signal for "listening"; poll, with a deadline.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!server_.is_running()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("the test HTTPS server did not start");
+            }
+            std::this_thread::sleep_for(1ms);
+        }
     }
 
     ~TestServer() {
@@ -115,11 +140,26 @@ class TestServer {
     }
 
     int port() const { return port_; }
+
+    // Waits until a request for `path` has reached its handler, so a test acts while it is
+    // in flight rather than after a guessed pause.
+    bool wait_for_arrival(const std::string& path, std::chrono::seconds limit = 10s) {
+        std::unique_lock lock(mutex_);
+        return arrival_.wait_for(lock, limit, [&] { return arrivals_[path] > 0; });
+    }
     std::string origin() const { return "https://localhost:" + std::to_string(port_); }
     std::string url(const std::string& path) const { return origin() + path; }
 
   private:
     static std::string cert(const char* name) { return kDevDir + "/" + name; }
+
+    void arrived(const std::string& path) {
+        {
+            std::lock_guard lock(mutex_);
+            ++arrivals_[path];
+        }
+        arrival_.notify_all();
+    }
 
     void wait_for_release(std::chrono::seconds limit) {
         std::unique_lock lock(mutex_);
@@ -147,32 +187,11 @@ class TestServer {
     std::mutex mutex_;
     std::condition_variable release_;
     bool released_ = false;
+    std::condition_variable arrival_;
+    std::map<std::string, int> arrivals_;
 };
 
-// Waits for one answer; a call that never answers fails the test instead of hanging it.
-class Call {
-  public:
-    Reply reply() {
-        return [state = state_](CommandResult result) { state->set_value(std::move(result)); };
-    }
-    CommandResult get(std::chrono::seconds limit = 20s) {
-        if (future_.wait_for(limit) != std::future_status::ready) {
-            ADD_FAILURE() << "no answer within " << limit.count() << " s";
-            return CommandError{"<no answer>"};
-        }
-        return future_.get();
-    }
-
-  private:
-    std::shared_ptr<std::promise<CommandResult>> state_ =
-        std::make_shared<std::promise<CommandResult>>();
-    std::future<CommandResult> future_ = state_->get_future();
-};
-
-std::string error_of(const CommandResult& result) {
-    const auto* error = std::get_if<CommandError>(&result);
-    return error != nullptr ? error->message : "<not an error>";
-}
+using Call = testing::PendingCall;
 
 class HttpPluginTest : public ::testing::Test {
   protected:
@@ -189,20 +208,23 @@ class HttpPluginTest : public ::testing::Test {
     }
 
     HttpPluginConfig config() const {
-        return HttpPluginConfig{server_.origin(), cookie_file(), kPageOrigin,
+        return HttpPluginConfig{http_scope_for_origin(server_.origin()), cookie_file(), kPageOrigin,
                                 kDevDir + "/sandbox-ca.crt"};
     }
     void start_plugin() { start_plugin(config()); }
     void start_plugin(HttpPluginConfig settings) {
+        // A restart, as the next run of the application: a new router as well, since a
+        // router refuses a second registration of the same command.
         plugin_.reset();
-        plugin_ = std::make_unique<HttpPlugin>(router_, pool_, std::move(settings));
+        router_ = std::make_unique<Router>();
+        plugin_ = std::make_unique<HttpPlugin>(*router_, pool_, std::move(settings));
     }
     fs::path cookie_file() const { return data_dir_ / "com.tamwick.desktop" / ".cookies"; }
 
     // Starts a call and hands back its pending answer.
     std::unique_ptr<Call> start(const std::string& command, const Json& args) {
         auto call = std::make_unique<Call>();
-        router_.dispatch(command, args, main_window(), call->reply());
+        router_->dispatch(command, args, main_window(), call->reply());
         return call;
     }
     CommandResult call(const std::string& command, const Json& args) {
@@ -270,7 +292,7 @@ class HttpPluginTest : public ::testing::Test {
     }
 
     TestServer server_;
-    Router router_;
+    std::unique_ptr<Router> router_;
     WorkerPool pool_{2};
     fs::path data_dir_;
     std::unique_ptr<HttpPlugin> plugin_;
@@ -321,11 +343,10 @@ TEST_F(HttpPluginTest, RedirectsAreFollowedInsideTheScopeOnly) {
     EXPECT_EQ(echoed["method"], "GET");
     EXPECT_EQ(echoed["body"], "");
 
-    const std::string out = error_of(send(fetch(request(server_.url("/redirect-out")))));
-    EXPECT_TRUE(out.starts_with("url not allowed on the configured scope: https://127.0.0.1:"))
-        << out;
-    EXPECT_NE(out.find("redirected from " + server_.url("/redirect-out")), std::string::npos)
-        << out;
+    EXPECT_EQ(error_of(send(fetch(request(server_.url("/redirect-out"))))),
+              "url not allowed on the configured scope: https://127.0.0.1:" +
+                  std::to_string(server_.port()) + "/echo (redirected from " +
+                  server_.url("/redirect-out") + ")");
 
     // With redirects turned off the redirect itself is the answer.
     Json no_follow = request(server_.url("/redirect-in"));
@@ -333,6 +354,46 @@ TEST_F(HttpPluginTest, RedirectsAreFollowedInsideTheScopeOnly) {
     const CommandResult result = send(fetch(no_follow));
     ASSERT_TRUE(std::holds_alternative<Json>(result)) << error_of(result);
     EXPECT_EQ(std::get<Json>(result).value("status", 0), 302);
+}
+
+TEST_F(HttpPluginTest, RedirectLoopsAndRedirectsWithoutATargetEndTheSend) {
+    EXPECT_EQ(error_of(send(fetch(request(server_.url("/loop"))))),
+              "too many redirects (more than 10)");
+    Json limited = request(server_.url("/loop"));
+    limited["clientConfig"]["maxRedirections"] = 2;
+    EXPECT_EQ(error_of(send(fetch(limited))), "too many redirects (more than 2)");
+
+    // No Location at all: nothing to follow, so the 302 itself is the answer.
+    const Json unmoved = head_of(server_.url("/no-location"));
+    EXPECT_EQ(unmoved.value("status", 0), 302);
+    EXPECT_EQ(read_all(unmoved.at("rid")), "moved, but not saying where");
+    // A Location that names nothing the client can go to fails the send.
+    EXPECT_EQ(error_of(send(fetch(request(server_.url("/empty-location"))))),
+              "redirect 302 without a usable location");
+}
+
+TEST_F(HttpPluginTest, ASecondSendOrASecondPendingReadIsRefused) {
+    const std::uint64_t rid = fetch(request(server_.url("/slow-head")));
+    auto first = start("plugin:http|fetch_send", {{"rid", rid}});
+    EXPECT_EQ(error_of(send(rid)), "request " + std::to_string(rid) + " is already being sent");
+    EXPECT_TRUE(std::holds_alternative<Json>(call("plugin:http|fetch_cancel", {{"rid", rid}})));
+    EXPECT_EQ(error_of(first->get()), "Request cancelled");
+
+    // Sent and answered: the request id is spent.
+    const std::uint64_t done = fetch(request(server_.url("/echo")));
+    const std::uint64_t bid = std::get<Json>(send(done)).at("rid");
+    EXPECT_EQ(error_of(send(done)), "unknown request id " + std::to_string(done));
+    read_all(bid);
+
+    const std::uint64_t slow = head_of(server_.url("/slow-body")).at("rid");
+    ASSERT_TRUE(
+        std::holds_alternative<Bytes>(call("plugin:http|fetch_read_body", {{"rid", slow}})));
+    auto waiting = start("plugin:http|fetch_read_body", {{"rid", slow}});
+    EXPECT_EQ(error_of(call("plugin:http|fetch_read_body", {{"rid", slow}})),
+              "a read of body " + std::to_string(slow) + " is already pending");
+    EXPECT_TRUE(
+        std::holds_alternative<Json>(call("plugin:http|fetch_cancel_body", {{"rid", slow}})));
+    EXPECT_EQ(error_of(waiting->get()), "Request cancelled");
 }
 
 TEST_F(HttpPluginTest, ForbiddenHeadersAreDroppedAndOriginIsThePages) {
@@ -377,8 +438,9 @@ TEST_F(HttpPluginTest, BodiesGoOutAsGivenWithTheMultipartBoundaryKept) {
     const Json binary = Json::binary(Json::binary_t::container_type(body.begin(), body.end()));
     const std::string type = "multipart/form-data; boundary=" + boundary;
     for (const Json& bytes : {list, binary}) {
-        const Json echoed = echo_of(head_of(server_.url("/echo"), "POST",
-                                            Json::array({Json::array({"Content-Type", type})}), bytes));
+        const Json echoed =
+            echo_of(head_of(server_.url("/echo"), "POST",
+                            Json::array({Json::array({"Content-Type", type})}), bytes));
         EXPECT_EQ(echoed["headers"].value("content-type", ""), type);
         EXPECT_EQ(echoed["parts"].value("title", ""), "\xe4\xbd\xa0\xe5\xa5\xbd");
     }
@@ -392,39 +454,76 @@ TEST_F(HttpPluginTest, BodiesGoOutAsGivenWithTheMultipartBoundaryKept) {
 
 TEST_F(HttpPluginTest, BadRequestConfigurationsAreRefusedWithAReason) {
     const std::string url = server_.url("/echo");
+    const Json get = {{"method", "GET"}, {"url", url}};
+    const auto with = [&](const char* key, Json value) {
+        Json config = get;
+        config[key] = std::move(value);
+        return config;
+    };
     struct Case {
         Json config;
-        std::string says;
+        std::string error;
     };
     const Case cases[] = {
-        {{{"url", url}}, "method"},
-        {{{"method", "GET"}, {"url", 5}}, "url"},
-        {{{"method", "GE T"}, {"url", url}}, "method"},
-        {{{"method", "GET"},
-          {"url", url},
-          {"headers", Json::array({Json::array({"only-a-name"})})}},
-         "headers"},
-        {{{"method", "GET"},
-          {"url", url},
-          {"headers", Json::array({Json::array({"X-A", "b\r\nX-Injected: 1"})})}},
-         "X-A"},
-        {{{"method", "POST"}, {"url", url}, {"data", {1, 256}}}, "data"},
-        {{{"method", "POST"}, {"url", url}, {"data", "text"}}, "data"},
-        {{{"method", "GET"}, {"url", url}, {"data", {1}}}, "body"},
-        {{{"method", "GET"}, {"url", url}, {"maxRedirections", -1}}, "maxRedirections"},
-        {{{"method", "GET"}, {"url", url}, {"danger", {{"acceptInvalidCerts", true}}}},
-         "always verified"},
+        {{{"url", url}}, "clientConfig.method must be a text"},
+        {{{"method", "GET"}, {"url", 5}}, "clientConfig.url must be a text"},
+        {{{"method", "GE T"}, {"url", url}}, "clientConfig.method is not a valid method"},
+        {{{"method", "connect"}, {"url", url}}, "clientConfig.method CONNECT is not allowed"},
+        {with("headers", Json::array({Json::array({"only-a-name"})})),
+         "clientConfig.headers must be a list of [name, value] pairs of texts"},
+        {with("headers", Json::array({Json::array({"X-A", "b\r\nX-Injected: 1"})})),
+         "clientConfig.headers: invalid value for header X-A"},
+        {{{"method", "POST"}, {"url", url}, {"data", {1, 256}}},
+         "clientConfig.data must be null, bytes, or a list of numbers 0 to 255"},
+        {{{"method", "POST"}, {"url", url}, {"data", "text"}},
+         "clientConfig.data must be null, bytes, or a list of numbers 0 to 255"},
+        {with("data", {1}), "a GET request cannot have a body"},
+        {with("maxRedirections", -1), "clientConfig.maxRedirections must be a number of 0 or more"},
+        {with("connectTimeout", "soon"),
+         "clientConfig.connectTimeout must be a number of 0 or more"},
+        {with("danger", {{"acceptInvalidCerts", true}}),
+         "clientConfig.danger.acceptInvalidCerts is not supported: certificates and host names "
+         "are always verified"},
+        // Proxies are taken as the page gives them, but only in a shape the client can use.
+        {with("proxy", "http://proxy.example"), "clientConfig.proxy must be an object"},
+        {with("proxy", {{"https", ""}}), "clientConfig.proxy: empty proxy URL"},
+        {with("proxy", {{"all", 8080}}),
+         "clientConfig.proxy: a proxy must be a URL text or an object with a url"},
+        {with("proxy", {{"https", {{"url", "http://proxy.example"}, {"basicAuth", "user:pw"}}}}),
+         "clientConfig.proxy: basicAuth must hold a username and a password"},
+        {with("proxy",
+              {{"https", {{"url", "http://proxy.example"}, {"basicAuth", {{"username", "u"}}}}}}),
+         "clientConfig.proxy: basicAuth must hold a username and a password"},
     };
     for (const auto& c : cases) {
-        const std::string error = error_of(call("plugin:http|fetch", {{"clientConfig", c.config}}));
-        EXPECT_NE(error.find(c.says), std::string::npos) << c.config.dump() << " -> " << error;
-        EXPECT_EQ(error.find("X-Injected"), std::string::npos) << "header values stay private";
+        EXPECT_EQ(error_of(call("plugin:http|fetch", {{"clientConfig", c.config}})), c.error)
+            << c.config.dump();
     }
+}
+
+TEST_F(HttpPluginTest, CredentialsInTheUrlAreRefusedAndAGivenProxyIsUsed) {
+    // Basic auth in the URL never reaches the wire: the scope refuses any user info.
+    const std::string with_user =
+        "https://user:pw@localhost:" + std::to_string(server_.port()) + "/echo";
+    EXPECT_EQ(error_of(call("plugin:http|fetch", request(with_user))),
+              "url not allowed on the configured scope: " + with_user);
+
+    // A proxy that is not there fails the send with the client's own error ...
+    Json proxied = request(server_.url("/echo"));
+    proxied["clientConfig"]["proxy"] = {
+        {"https",
+         {{"url", "http://127.0.0.1:9"}, {"basicAuth", {{"username", "u"}, {"password", "p"}}}}}};
+    const std::string refused = error_of(send(fetch(proxied)));
+    EXPECT_NE(refused.find("127.0.0.1 port 9"), std::string::npos) << refused;
+    // ... and one the request's host is exempt from is not asked at all.
+    proxied["clientConfig"]["proxy"]["https"]["noProxy"] = "localhost";
+    EXPECT_EQ(echo_of(std::get<Json>(send(fetch(proxied))))["method"], "GET");
 }
 
 TEST_F(HttpPluginTest, CertificatesAreVerifiedAgainstTheTrustedAuthorities) {
     // Without the development authority the local certificate is not trusted.
-    start_plugin(HttpPluginConfig{server_.origin(), cookie_file(), kPageOrigin, ""});
+    start_plugin(
+        HttpPluginConfig{http_scope_for_origin(server_.origin()), cookie_file(), kPageOrigin, ""});
     const std::string error = error_of(send(fetch(request(server_.url("/echo")))));
     EXPECT_NE(error.find("certificate"), std::string::npos) << error;
 }
@@ -473,11 +572,17 @@ TEST_F(HttpPluginTest, CancelBeforeSendFailsTheSend) {
     EXPECT_TRUE(std::holds_alternative<Json>(call("plugin:http|fetch_cancel", {{"rid", rid}})));
     EXPECT_EQ(error_of(send(rid)), "Request cancelled");
 
-    EXPECT_NE(error_of(call("plugin:http|fetch_cancel", {{"rid", 987654}})).find("987654"),
-              std::string::npos);
-    EXPECT_NE(error_of(call("plugin:http|fetch_cancel_body", {{"rid", 987654}})).find("987654"),
-              std::string::npos);
-    EXPECT_NE(error_of(send(987654)).find("987654"), std::string::npos);
+    // The send used the cancel up: the id names nothing any more.
+    EXPECT_EQ(error_of(send(rid)), "unknown request id " + std::to_string(rid));
+
+    EXPECT_EQ(error_of(call("plugin:http|fetch_cancel", {{"rid", 987654}})),
+              "unknown request id 987654");
+    EXPECT_EQ(error_of(call("plugin:http|fetch_cancel_body", {{"rid", 987654}})),
+              "unknown body id 987654");
+    EXPECT_EQ(error_of(call("plugin:http|fetch_read_body", {{"rid", 987654}})),
+              "unknown body id 987654");
+    EXPECT_EQ(error_of(send(987654)), "unknown request id 987654");
+    EXPECT_EQ(error_of(call("plugin:http|fetch_send", {{"rid", -1}})), "unknown id -1");
 }
 
 TEST_F(HttpPluginTest, IdsBelongToTheWebViewThatMadeThem) {
@@ -485,8 +590,8 @@ TEST_F(HttpPluginTest, IdsBelongToTheWebViewThatMadeThem) {
     Caller other = main_window();
     other.webview_id = 8;
     Call stranger;
-    router_.dispatch("plugin:http|fetch_send", {{"rid", rid}}, other, stranger.reply());
-    EXPECT_NE(error_of(stranger.get()).find("unknown request id"), std::string::npos);
+    router_->dispatch("plugin:http|fetch_send", {{"rid", rid}}, other, stranger.reply());
+    EXPECT_EQ(error_of(stranger.get()), "unknown request id " + std::to_string(rid));
     EXPECT_EQ(echo_of(std::get<Json>(send(rid)))["method"], "GET");  // still the owner's
 }
 
@@ -494,7 +599,7 @@ TEST_F(HttpPluginTest, CancelDuringSendEndsTheWaitAtOnce) {
     const std::uint64_t rid = fetch(request(server_.url("/slow-head")));
     const auto started = std::chrono::steady_clock::now();
     auto pending = start("plugin:http|fetch_send", {{"rid", rid}});
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(server_.wait_for_arrival("/slow-head"));
     EXPECT_TRUE(std::holds_alternative<Json>(call("plugin:http|fetch_cancel", {{"rid", rid}})));
     EXPECT_EQ(error_of(pending->get()), "Request cancelled");
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "the server answers after 10 s";
@@ -506,13 +611,14 @@ TEST_F(HttpPluginTest, CancelDuringTheBodyAnswersThePendingReadAndReleasesTheId)
     ASSERT_TRUE(std::holds_alternative<Bytes>(first)) << error_of(first);
     EXPECT_EQ(std::get<Bytes>(first), (Bytes{'f', 'i', 'r', 's', 't', 0}));
 
+    // Calls reach the client's loop in the order they are made: this read is pending (the
+    // server holds the rest back) before the cancel arrives.
     auto waiting = start("plugin:http|fetch_read_body", {{"rid", bid}});
-    std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(
         std::holds_alternative<Json>(call("plugin:http|fetch_cancel_body", {{"rid", bid}})));
     EXPECT_EQ(error_of(waiting->get()), "Request cancelled");
-    EXPECT_NE(error_of(call("plugin:http|fetch_read_body", {{"rid", bid}})).find("unknown"),
-              std::string::npos);
+    EXPECT_EQ(error_of(call("plugin:http|fetch_read_body", {{"rid", bid}})),
+              "unknown body id " + std::to_string(bid));
 }
 
 TEST_F(HttpPluginTest, StatusesWithoutBodyAndErrorsAreAnswers) {
@@ -555,9 +661,9 @@ TEST_F(HttpPluginTest, ALargeBodyStreamsInPiecesWithoutHoldingUpOthers) {
 TEST_F(HttpPluginTest, StoppingAnswersCallsInFlightAndLaterCalls) {
     const std::uint64_t rid = fetch(request(server_.url("/slow-head")));
     auto pending = start("plugin:http|fetch_send", {{"rid", rid}});
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(server_.wait_for_arrival("/slow-head"));
     plugin_.reset();
-    EXPECT_FALSE(error_of(pending->get()).empty());
+    EXPECT_EQ(error_of(pending->get()), "the HTTP client has stopped");
     EXPECT_EQ(error_of(call("plugin:http|fetch", request(server_.url("/echo")))),
               "the HTTP client has stopped");
 }

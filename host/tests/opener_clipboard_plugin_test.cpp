@@ -8,55 +8,29 @@
 #include <string>
 #include <vector>
 
+#include "host_test_support.h"
 #include "plugins/clipboard/clipboard_plugin.h"
 #include "plugins/opener/opener_plugin.h"
 
 namespace tamwick {
 namespace {
 
-class RecordingOpener final : public UrlOpener {
-  public:
-    void open(const std::string& url, Done done) override {
-        opened.push_back(url);
-        done(failure);
-    }
-    std::vector<std::string> opened;
-    std::optional<std::string> failure;
-};
-
 class RecordingClipboard final : public ClipboardWriter {
   public:
-    std::optional<std::string> write_text(const std::string& text) override {
+    Status write_text(const std::string& text) override {
         written.push_back(text);
         return failure;
     }
     std::vector<std::string> written;
-    std::optional<std::string> failure;
+    Status failure;
 };
 
-// Dispatches from the main window and waits for the answer, turning the main loop meanwhile
-// (the plugins hop to the main thread when called from outside it).
+using testing::error_of;
+using testing::RecordingOpener;
+
 std::optional<CommandResult> call(const Router& router, const std::string& command,
                                   const Json& args) {
-    std::optional<CommandResult> answer;
-    int answers = 0;
-    router.dispatch(command, args, Caller{1, "main", "tamwick://localhost", true},
-                    [&](CommandResult result) {
-                        ++answers;
-                        answer = std::move(result);
-                    });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!answer && std::chrono::steady_clock::now() < deadline) {
-        g_main_context_iteration(nullptr, FALSE);
-    }
-    EXPECT_LE(answers, 1);
-    return answer;
-}
-
-std::string error_of(const std::optional<CommandResult>& answer) {
-    if (!answer) return "<no answer>";
-    const auto* error = std::get_if<CommandError>(&*answer);
-    return error != nullptr ? error->message : "<not an error>";
+    return testing::call_on_main_loop(router, command, args);
 }
 
 class OpenerPluginTest : public ::testing::Test {
@@ -92,14 +66,15 @@ TEST_F(OpenerPluginTest, RefusesAChosenApplicationAndPassesTheSystemsFailureOn) 
               "opening with a chosen application is not supported");
     EXPECT_TRUE(opener->opened.empty());
 
-    opener->failure = "no application handles tel";
+    opener->failure = Error{"no application handles tel"};
     EXPECT_EQ(error_of(call(router, "plugin:opener|open_url", {{"url", "tel:123"}})),
               "no application handles tel");
 }
 
-TEST_F(OpenerPluginTest, RevealItemInDirIsNotServed) {
+TEST_F(OpenerPluginTest, RevealItemInDirIsGrantedButNotServed) {
     EXPECT_EQ(error_of(call(router, "plugin:opener|reveal_item_in_dir", {{"path", "/tmp"}})),
               "command plugin:opener|reveal_item_in_dir not found");
+    EXPECT_TRUE(opener->opened.empty());
 }
 
 TEST(ClipboardPluginTest, WritesTheTextAndReportsFailures) {
@@ -113,13 +88,13 @@ TEST(ClipboardPluginTest, WritesTheTextAndReportsFailures) {
     EXPECT_EQ(std::get<Json>(*answer), Json(nullptr));
     EXPECT_EQ(clipboard->written, std::vector<std::string>{"闲置 자전거 https://x.example/i/7"});
 
-    clipboard->failure = "no display to hold the clipboard";
+    clipboard->failure = Error{"no display to hold the clipboard"};
     EXPECT_EQ(error_of(call(router, "plugin:clipboard-manager|write_text", {{"text", "a"}})),
               "no display to hold the clipboard");
     // Reading stays out of reach, served or not.
-    EXPECT_NE(error_of(call(router, "plugin:clipboard-manager|read_text", Json::object()))
-                  .find("not allowed"),
-              std::string::npos);
+    EXPECT_EQ(error_of(call(router, "plugin:clipboard-manager|read_text", Json::object()))
+                  .rfind("plugin:clipboard-manager|read_text not allowed", 0),
+              0u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "build_config.h"
+#include "plugins/http/request_config.h"
 
 namespace tamwick {
 namespace {
@@ -63,6 +64,8 @@ TEST(PermissionsTest, OpenerScopeAllowsWebMailAndTelephoneAddressesOnly) {
     }
 }
 
+// The scope the host hands the HTTP plugin at start-up, checked the way the plugin checks
+// every request and every redirect hop.
 TEST(PermissionsTest, HttpScopeIsEveryPathOnTheServiceOriginOverHttps) {
     const HttpScope scope = app_http_scope();
     const std::string origin = build::kServiceOrigin;
@@ -71,15 +74,19 @@ TEST(PermissionsTest, HttpScopeIsEveryPathOnTheServiceOriginOverHttps) {
     const std::vector<ScopeCase> cases = {
         {origin + "/v1/items/items_list?page=1", true},
         {origin + "/", true},
+        {origin, true},  // read as the origin's root, "/"
         {origin + "/app/desktop/linux/update.json", true},
-        {origin, false},  // no path at all: not "/**"
+        {"HTTPS" + origin.substr(5) + "/v1", true},  // the scheme's case does not matter
         {origin + ".evil.example/v1", false},
         {origin + "@evil.example/v1", false},
+        {"https://user@" + origin.substr(8) + "/v1", false},
         {"http" + origin.substr(5) + "/v1", false},
         {"https://evil.example/" + origin, false},
+        {"https://evil.example/?" + origin, false},
+        {"not a url", false},
     };
     for (const ScopeCase& c : cases) {
-        EXPECT_EQ(scope.allows(c.url), c.allowed) << c.url;
+        EXPECT_EQ(http::scoped_url(scope, c.url).has_value(), c.allowed) << c.url;
     }
 }
 

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "shell/gobject_ptr.h"
+
 extern char** environ;
 
 namespace tamwick::testing {
@@ -198,18 +200,13 @@ std::optional<std::string> PrivateSecretService::start_keyring() {
 }
 
 std::optional<std::string> PrivateSecretService::wait_for_default_collection() {
-    GError* error = nullptr;
-    GDBusConnection* probe = g_dbus_connection_new_for_address_sync(
+    GErrorPtr error;
+    GObjectPtr<GDBusConnection> probe(g_dbus_connection_new_for_address_sync(
         bus_address_.c_str(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    if (probe == nullptr) {
-        std::string reason = "cannot connect to the private bus: ";
-        reason += error->message;
-        g_error_free(error);
-        return reason;
-    }
+        nullptr, nullptr, out(error)));
+    if (!probe) return std::string("cannot connect to the private bus: ") + error->message;
     std::optional<std::string> failure = "gnome-keyring-daemon did not offer a default collection";
     const auto deadline = Clock::now() + kStartTimeout;
     while (Clock::now() < deadline) {
@@ -219,43 +216,40 @@ std::optional<std::string> PrivateSecretService::wait_for_default_collection() {
             failure = "gnome-keyring-daemon exited";
             break;
         }
-        GVariant* answer = g_dbus_connection_call_sync(
-            probe, "org.freedesktop.secrets", "/org/freedesktop/secrets",
+        GValuePtr<GVariant, g_variant_unref> answer(g_dbus_connection_call_sync(
+            probe.get(), "org.freedesktop.secrets", "/org/freedesktop/secrets",
             "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"),
-            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, nullptr);
-        if (answer != nullptr) {
+            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 1000, nullptr, nullptr));
+        if (answer) {
             const gchar* path = nullptr;
-            g_variant_get(answer, "(&o)", &path);
+            g_variant_get(answer.get(), "(&o)", &path);
             const bool ready = std::string(path) != "/";
-            g_variant_unref(answer);
             if (ready) {
                 failure.reset();
                 break;
             }
         }
+        // A poll with a deadline: the daemon announces nothing when its collection is ready.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    g_dbus_connection_close_sync(probe, nullptr, nullptr);
-    g_object_unref(probe);
+    g_dbus_connection_close_sync(probe.get(), nullptr, nullptr);
     if (failure) *failure += "; its log: " + read_file(dir_ + "/keyring.log");
     return failure;
 }
 
 std::optional<std::string> PrivateSecretService::hold_session_connection() {
-    GError* error = nullptr;
-    session_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (session_ == nullptr) {
-        std::string reason = "cannot connect to the private bus as the session bus: ";
-        reason += error->message;
-        g_error_free(error);
-        return reason;
+    GErrorPtr error;
+    session_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, out(error)));
+    if (!session_) {
+        return std::string("cannot connect to the private bus as the session bus: ") +
+               error->message;
     }
-    if (g_dbus_connection_is_closed(session_)) {
+    if (g_dbus_connection_is_closed(session_.get())) {
         return std::string("GIO still holds a closed session bus connection of an earlier test");
     }
     // The shared connection ends the process when its bus goes away; this bus goes away on
     // purpose at the end of the test.
-    g_dbus_connection_set_exit_on_close(session_, FALSE);
+    g_dbus_connection_set_exit_on_close(session_.get(), FALSE);
     return std::nullopt;
 }
 
@@ -286,10 +280,9 @@ void PrivateSecretService::stop() {
     // libsecret keeps its service proxy, and GIO its session connection, per process: both
     // go before the bus does, so that a later test connects afresh.
     secret_service_disconnect();
-    if (session_ != nullptr) {
-        g_dbus_connection_close_sync(session_, nullptr, nullptr);
-        g_object_unref(session_);
-        session_ = nullptr;
+    if (session_) {
+        g_dbus_connection_close_sync(session_.get(), nullptr, nullptr);
+        session_.reset();
     }
     terminate(keyring_pid_);
     terminate(bus_pid_);

@@ -5,12 +5,13 @@
 // between (each test undoes its own connection in stop()).
 #pragma once
 
+#include <gio/gio.h>
 #include <sys/types.h>
 
 #include <optional>
 #include <string>
 
-typedef struct _GDBusConnection GDBusConnection;
+#include "shell/gobject_ptr.h"
 
 namespace tamwick::testing {
 
@@ -42,7 +43,7 @@ class PrivateSecretService {
     std::string bus_address_;
     pid_t bus_pid_ = -1;
     pid_t keyring_pid_ = -1;
-    GDBusConnection* session_ = nullptr;
+    GObjectPtr<GDBusConnection> session_;
     std::optional<std::string> saved_address_;
     bool env_changed_ = false;
 };

@@ -10,10 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "host_test_support.h"
+
 namespace tamwick {
 namespace {
 
-Caller main_window() { return Caller{1, "main", "tamwick://localhost", true}; }
+Caller main_window() { return testing::main_window_caller(); }
 
 // Collects every answer a call produces.
 struct Answers {
@@ -33,7 +35,7 @@ struct Answers {
     std::string error_text() {
         std::lock_guard lock(mutex);
         if (results.size() != 1) return "<" + std::to_string(results.size()) + " answers>";
-        const auto* error = std::get_if<CommandError>(&results[0]);
+        const auto* error = std::get_if<Error>(&results[0]);
         return error != nullptr ? error->message : "<not an error>";
     }
 };
@@ -97,18 +99,20 @@ TEST_F(RouterTest, RunsGrantedAndHostCommandsForTheMainWindow) {
     EXPECT_EQ(runs, 4);
 }
 
-TEST_F(RouterTest, AnswersAnErrorForCommandsNothingServes) {
-    // Granted but unserved, and neither granted nor served: both settle with an error.
-    for (const char* name : {"plugin:opener|reveal_item_in_dir", "no_such_command"}) {
+TEST_F(RouterTest, GrantedCommandsThatNothingServesAnswerAClearError) {
+    // Granted (or one of the host's own) but not registered: the opener's reveal, and the
+    // update commands whose handlers come with the updater. Each settles at once.
+    for (const char* name :
+         {"plugin:opener|reveal_item_in_dir", "check_desktop_update", "install_desktop_update"}) {
         Answers answers;
         router.dispatch(name, Json::object(), main_window(), answers.reply());
-        EXPECT_EQ(answers.count(), 1u) << name;
-        EXPECT_NE(answers.error_text().find(name), std::string::npos) << answers.error_text();
+        EXPECT_EQ(answers.error_text(), std::string("command ") + name + " not found");
     }
-    Answers answers;
-    router.dispatch("plugin:opener|reveal_item_in_dir", Json::object(), main_window(),
-                    answers.reply());
-    EXPECT_EQ(answers.error_text(), "command plugin:opener|reveal_item_in_dir not found");
+    // Neither granted nor served: the gate refuses before anything is looked up.
+    Answers unknown;
+    router.dispatch("no_such_command", Json::object(), main_window(), unknown.reply());
+    EXPECT_EQ(unknown.error_text().rfind("no_such_command not allowed", 0), 0u)
+        << unknown.error_text();
 }
 
 TEST_F(RouterTest, ChecksArgumentsBeforeTheHandlerRuns) {
@@ -184,9 +188,10 @@ TEST_F(RouterTest, EveryCallIsAnsweredExactlyOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        router.add(CommandSpec{"load_auth_session", {}, c.handler});
+        Router fresh;
+        ASSERT_FALSE(fresh.add(CommandSpec{"load_auth_session", {}, c.handler}));
         Answers answers;
-        router.dispatch("load_auth_session", Json::object(), main_window(), answers.reply());
+        fresh.dispatch("load_auth_session", Json::object(), main_window(), answers.reply());
         ASSERT_EQ(answers.count(), 1u);
         if (c.expected_error.empty()) {
             EXPECT_EQ(std::get<Json>(answers.results[0]), Json(1));
@@ -211,15 +216,19 @@ TEST_F(RouterTest, AnswersFromOtherThreadsRaceToOneAnswer) {
     EXPECT_EQ(answers.count(), 1u);
 }
 
-TEST_F(RouterTest, RegisteringANameAgainReplacesTheHandler) {
-    router.add(CommandSpec{
-        "clear_auth_session", {}, [](const Json&, const Caller&, Reply r) { r(Json(1)); }});
-    router.add(CommandSpec{
+TEST_F(RouterTest, RegisteringANameTwiceIsRefusedAndTheFirstHandlerStays) {
+    EXPECT_FALSE(router.registration_error());
+    EXPECT_FALSE(router.add(CommandSpec{
+        "clear_auth_session", {}, [](const Json&, const Caller&, Reply r) { r(Json(1)); }}));
+    const Status refused = router.add(CommandSpec{
         "clear_auth_session", {}, [](const Json&, const Caller&, Reply r) { r(Json(2)); }});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message, "command clear_auth_session is registered twice");
+    EXPECT_EQ(router.registration_error(), refused);
     Answers answers;
     router.dispatch("clear_auth_session", Json::object(), main_window(), answers.reply());
     ASSERT_EQ(answers.count(), 1u);
-    EXPECT_EQ(std::get<Json>(answers.results[0]), Json(2));
+    EXPECT_EQ(std::get<Json>(answers.results[0]), Json(1));
 }
 
 TEST(RouterTableTest, ACustomTableGatesByItsOwnRules) {
@@ -234,7 +243,7 @@ TEST(RouterTableTest, ACustomTableGatesByItsOwnRules) {
     router.dispatch("ping", Json::object(), main_window(), main_local.reply());
     ASSERT_EQ(remote_viewer.count(), 1u);
     EXPECT_EQ(std::get<Json>(remote_viewer.results[0]), Json("pong"));
-    EXPECT_NE(main_local.error_text().find("not allowed"), std::string::npos);
+    EXPECT_EQ(main_local.error_text().rfind("ping not allowed", 0), 0u) << main_local.error_text();
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "app/permissions.h"
+#include "host_test_support.h"
 #include "platform/credential_store.h"
 #include "private_secret_service.h"
+#include "shell/gobject_ptr.h"
 #include "shell/router.h"
 
 namespace tamwick {
@@ -31,19 +33,14 @@ Router vault_router(CredentialStore& store) {
     return router;
 }
 
-Caller main_window() {
-    return Caller{.webview_id = 1,
-                  .window_label = "main",
-                  .origin = "tamwick://localhost",
-                  .local_content = true};
-}
+using testing::main_window_caller;
 
 // "null", "json: <value>" or "error: <text>", so that a failed check shows the whole answer.
 std::string describe(const CommandResult& result) {
     if (const auto* json = std::get_if<Json>(&result)) {
         return json->is_null() ? "null" : "json: " + json->dump();
     }
-    if (const auto* error = std::get_if<CommandError>(&result)) return "error: " + error->message;
+    if (const auto* error = std::get_if<Error>(&result)) return "error: " + error->message;
     return "bytes";
 }
 
@@ -51,7 +48,7 @@ std::string describe(const CommandResult& result) {
 // dispatch returns.
 std::string call(const Router& router, const std::string& command, Json args = Json::object()) {
     std::optional<CommandResult> answer;
-    router.dispatch(command, args, main_window(),
+    router.dispatch(command, args, main_window_caller(),
                     [&answer](CommandResult result) { answer = std::move(result); });
     if (!answer) {
         ADD_FAILURE() << command << " did not answer before returning";
@@ -108,7 +105,7 @@ class VaultOnKeyring : public ::testing::Test {
         store_ = make_system_credential_store();
         router_.emplace(vault_router(*store_));
         // Every test starts from an empty vault, whatever an earlier one left.
-        const StoreStatus cleared = store_->remove({kSessionVaultService, kSessionVaultAccount});
+        const Status cleared = store_->remove({kSessionVaultService, kSessionVaultAccount});
         ASSERT_FALSE(cleared) << cleared->message;
     }
 
@@ -185,13 +182,13 @@ TEST_F(VaultOnKeyring, ASecretThatIsNotUtf8IsAnErrorNotATextOrNull) {
     schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
     schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
     schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-    SecretValue* bytes = secret_value_new("{\"token\":\"\xff\xfe\"}", -1, "text/plain");
-    GError* error = nullptr;
+    GValuePtr<SecretValue, secret_value_unref> bytes(
+        secret_value_new("{\"token\":\"\xff\xfe\"}", -1, "text/plain"));
+    GErrorPtr error;
     const gboolean stored = secret_password_store_binary_sync(
-        &schema, SECRET_COLLECTION_DEFAULT, "foreign", bytes, nullptr, &error, "service",
+        &schema, SECRET_COLLECTION_DEFAULT, "foreign", bytes.get(), nullptr, out(error), "service",
         kSessionVaultService, "account", kSessionVaultAccount, nullptr);
-    secret_value_unref(bytes);
-    ASSERT_TRUE(stored) << (error != nullptr ? error->message : "");
+    ASSERT_TRUE(stored) << (error ? error->message : "");
 
     EXPECT_EQ(call("load_auth_session"), "error: the stored secret is not valid UTF-8 text");
     // Clearing still works, so that the interface can recover from it.
@@ -259,17 +256,17 @@ class RecordingStore final : public CredentialStore {
 
     LoadResult load(const CredentialEntry& entry) override {
         calls.push_back("load " + entry.service + " " + entry.account);
-        if (failure) return StoreError{*failure};
+        if (failure) return Error{*failure};
         return stored;
     }
-    StoreStatus save(const CredentialEntry& entry, const std::string& secret) override {
+    Status save(const CredentialEntry& entry, const std::string& secret) override {
         calls.push_back("save " + entry.service + " " + entry.account + " [" + secret + "]");
-        if (failure) return StoreError{*failure};
+        if (failure) return Error{*failure};
         return std::nullopt;
     }
-    StoreStatus remove(const CredentialEntry& entry) override {
+    Status remove(const CredentialEntry& entry) override {
         calls.push_back("remove " + entry.service + " " + entry.account);
-        if (failure) return StoreError{*failure};
+        if (failure) return Error{*failure};
         return std::nullopt;
     }
 };

@@ -34,11 +34,12 @@ class StartupTest : public ::testing::Test {
     // Hooks that reach no display: a real thread unless replaced, a fake shell.
     StartupHooks hooks() {
         StartupHooks h = default_startup_hooks();
-        h.create_context = [] { return build_app_context({}); };
+        h.create_context = [](const AppDirs& dirs) { return build_app_context({}, dirs); };
         h.run_shell = [this](const AppContext& ctx, const Router& router, bool automation) {
             shell_calls_++;
             shell_automation_ = automation;
             shell_title_ = ctx.window.title;
+            shell_data_dir_ = ctx.dirs.data;
             shell_router_has_vault_ = router.has("load_auth_session");
             return shell_result_;
         };
@@ -59,7 +60,8 @@ class StartupTest : public ::testing::Test {
     bool shell_automation_ = false;
     bool shell_router_has_vault_ = false;
     std::string shell_title_;
-    std::optional<std::string> shell_result_;
+    std::filesystem::path shell_data_dir_;
+    Status shell_result_;
 
   private:
     static std::optional<std::string> save(const char* name) {
@@ -82,17 +84,19 @@ TEST_F(StartupTest, BuildsTheContextThenRunsTheShellWithTheRegisteredCommands) {
     EXPECT_TRUE(shell_router_has_vault_);
     EXPECT_EQ(shell_title_, "Tamwick · Tamwick");
     EXPECT_TRUE(std::filesystem::is_directory(home_ / "data" / "com.tamwick.desktop"));
+    // The window gets the directories start-up resolved, through the context.
+    EXPECT_EQ(shell_data_dir_, home_ / "data" / "com.tamwick.desktop");
 }
 
 TEST_F(StartupTest, ThreadCreationFailureStopsWithTheSystemError) {
     auto h = hooks();
     bool context_built = false;
     h.run_on_thread = [](const char*, std::size_t, const std::function<void()>&) {
-        return std::optional<std::string>("Resource temporarily unavailable (os error 11)");
+        return Status(Error{"Resource temporarily unavailable (os error 11)", 11});
     };
-    h.create_context = [&] {
+    h.create_context = [&](const AppDirs& dirs) {
         context_built = true;
-        return build_app_context({});
+        return build_app_context({}, dirs);
     };
     ::testing::internal::CaptureStderr();
     const int status = run_with(h);
@@ -106,7 +110,7 @@ TEST_F(StartupTest, ThreadCreationFailureStopsWithTheSystemError) {
 }
 
 TEST_F(StartupTest, ShellFailureIsReported) {
-    shell_result_ = "cannot open the display";
+    shell_result_ = Error{"cannot open the display"};
     ::testing::internal::CaptureStderr();
     const int status = run_with(hooks());
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -117,7 +121,9 @@ TEST_F(StartupTest, ShellFailureIsReported) {
 TEST_F(StartupTest, ContextPanicExitsWith101AndOneLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto h = hooks();
-    h.create_context = []() -> AppContext { throw std::runtime_error("bad table\nsecond line"); };
+    h.create_context = [](const AppDirs&) -> AppContext {
+        throw std::runtime_error("bad table\nsecond line");
+    };
     EXPECT_EXIT(
         std::exit(run_with(h)), ::testing::ExitedWithCode(kPanicExitStatus),
         "^the generated application context panicked during creation: bad table second line\n$");
@@ -125,11 +131,11 @@ TEST_F(StartupTest, ContextPanicExitsWith101AndOneLine) {
 
 TEST_F(StartupTest, NonStandardThrowIsAPanicToo) {
     auto h = hooks();
-    h.create_context = []() -> AppContext { throw 42; };
+    h.create_context = [](const AppDirs&) -> AppContext { throw 42; };
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(run_with(h), kPanicExitStatus);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("panicked during creation"),
-              std::string::npos);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "the generated application context panicked during creation: unknown panic\n");
     EXPECT_EQ(shell_calls_, 0);
 }
 
@@ -156,7 +162,9 @@ TEST(ContextThread, ImpossibleStackIsAnErrorNotACrash) {
     bool ran = false;
     auto err = run_on_named_thread("huge", SIZE_MAX / 2, [&] { ran = true; });
     ASSERT_TRUE(err.has_value());
-    EXPECT_NE(err->find("os error"), std::string::npos) << *err;
+    EXPECT_EQ(err->message, std::string(std::strerror(err->code)) + " (os error " +
+                                std::to_string(err->code) + ")");
+    EXPECT_NE(err->code, 0);
     EXPECT_FALSE(ran);
 }
 

@@ -1,11 +1,11 @@
-#include "shell/window.h"
-
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include "app/context.h"
 #include "asset_fixture.h"
-#include "shell/dev_trust.h"
+#include "shell/app_scheme.h"
+#include "shell/gobject_ptr.h"
+#include "shell/webkit/dev_trust.h"
 
 namespace tamwick {
 namespace {
@@ -40,15 +40,13 @@ TEST(DevTrust, ParsesHttpsOriginsOnly) {
 }
 
 std::string png_of_color(int size, guint32 rgba) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, size, size);
-    gdk_pixbuf_fill(pixbuf, rgba);
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, size, size));
+    gdk_pixbuf_fill(pixbuf.get(), rgba);
     gchar* buffer = nullptr;
     gsize length = 0;
-    gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &length, "png", nullptr, nullptr);
-    std::string out(buffer, length);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return out;
+    gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &length, "png", nullptr, nullptr);
+    GCharPtr owned(buffer);
+    return std::string(owned.get(), length);
 }
 
 TEST(WindowIconTest, DecodedFromTheEmbeddedLogoAsThirtyTwoSquareRgba) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "build_config.h"
 #include "shell/app_scheme.h"
 #include "shell/gobject_ptr.h"
 
@@ -55,11 +56,17 @@ std::optional<WindowIcon> decode_window_icon(std::span<const EmbeddedAsset> asse
     return icon;
 }
 
-AppContext build_app_context(std::span<const EmbeddedAsset> assets) {
+AppContext build_app_context(std::span<const EmbeddedAsset> assets, AppDirs dirs) {
     AppContext ctx{
-        config::identity(), config::main_window(), config::content_security_policy(), assets, {},
+        .identity = config::identity(),
+        .window = config::main_window(),
+        .content_security_policy = config::content_security_policy(),
+        .assets = assets,
+        .icon = decode_window_icon(assets),
+        .dirs = std::move(dirs),
+        .service_origin = build::kServiceOrigin,
+        .dev_trust_cert = build::kDevTrustCert,
     };
-    ctx.icon = decode_window_icon(assets);
     return ctx;
 }
 

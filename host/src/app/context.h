@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/config.h"
+#include "platform/data_dirs.h"
 #include "shell/embedded_assets.h"
 
 namespace tamwick {
@@ -25,12 +26,18 @@ struct AppContext {
     std::string content_security_policy;
     std::span<const EmbeddedAsset> assets;
     std::optional<WindowIcon> icon;  // none when the build embeds no logo
+    AppDirs dirs;                    // the web view keeps its storage and cache under these
+    std::string service_origin;      // https://host[:port], from the build
+    // Development builds: the authority whose certificate for the service origin the web view
+    // is told to accept (see shell/webkit/dev_trust.h). Empty in release builds.
+    std::string dev_trust_cert;
 };
 
 // The embedded brand logo ("/assets/tamwick-logo*.png"), decoded and scaled to the icon size.
 std::optional<WindowIcon> decode_window_icon(std::span<const EmbeddedAsset> assets);
 
-// Builds the context from the static configuration and the embedded files. May throw.
-AppContext build_app_context(std::span<const EmbeddedAsset> assets);
+// Builds the context from the static configuration, the build settings, the embedded files
+// and the directories start-up resolved. May throw.
+AppContext build_app_context(std::span<const EmbeddedAsset> assets, AppDirs dirs);
 
 }  // namespace tamwick

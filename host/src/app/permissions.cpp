@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/command_names.h"
 #include "build_config.h"
 
 namespace tamwick {
@@ -24,20 +25,22 @@ CapabilityTable make_app_capabilities() {
         .local_only = true,
         .commands =
             {
-                "plugin:http|fetch",
-                "plugin:http|fetch_send",
-                "plugin:http|fetch_read_body",
-                "plugin:http|fetch_cancel",
-                "plugin:http|fetch_cancel_body",
-                "plugin:opener|open_url",
-                "plugin:opener|reveal_item_in_dir",
+                commands::kHttpFetch,
+                commands::kHttpFetchSend,
+                commands::kHttpFetchReadBody,
+                commands::kHttpFetchCancel,
+                commands::kHttpFetchCancelBody,
+                commands::kOpenerOpenUrl,
+                // Granted with the opener's set; nothing serves it, so a call gets the router's
+                // answer for an unserved command.
+                commands::kOpenerRevealItemInDir,
                 // Writing text only: reading, images, HTML and clearing stay refused.
-                "plugin:clipboard-manager|write_text",
+                commands::kClipboardWriteText,
             },
     });
     table.host_commands = {
-        "load_auth_session",    "save_auth_session",      "clear_auth_session",
-        "check_desktop_update", "install_desktop_update",
+        commands::kLoadAuthSession,    commands::kSaveAuthSession,      commands::kClearAuthSession,
+        commands::kCheckDesktopUpdate, commands::kInstallDesktopUpdate,
     };
     table.host_command_windows = {kMainWindowLabel};
     return table;
@@ -101,9 +104,13 @@ const CapabilityTable& app_capabilities() {
     return table;
 }
 
+HttpScope http_scope_for_origin(std::string_view origin) {
+    return HttpScope{UrlScope{.allow = {std::string(origin) + "/**"}, .deny = {}}};
+}
+
 HttpScope app_http_scope() {
     // The build setting is checked at configure time to be "https://host[:port]" without a path.
-    return HttpScope{UrlScope{.allow = {std::string(build::kServiceOrigin) + "/**"}, .deny = {}}};
+    return http_scope_for_origin(build::kServiceOrigin);
 }
 
 OpenerScope app_opener_scope() {

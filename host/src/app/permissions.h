@@ -42,11 +42,16 @@ struct UrlScope {
     bool allows(std::string_view url) const;
 };
 
-// Scope of the HTTP plugin: the service origin over HTTPS, every path on it.
+// Scope of the HTTP plugin: the service origin over HTTPS, every path on it. The plugin holds
+// the URLs it is given to this scope in their canonical spelling (see http::scoped_url), so
+// that case, default ports and user-info tricks cannot slip past the pattern.
 struct HttpScope {
     UrlScope urls;
     bool allows(std::string_view url) const { return urls.allows(url); }
 };
+
+// Every path on `origin` ("https://host[:port]").
+HttpScope http_scope_for_origin(std::string_view origin);
 
 // Scope of the link opener: web, mail and telephone addresses.
 struct OpenerScope {
@@ -59,6 +64,7 @@ bool glob_match(std::string_view pattern, std::string_view text);
 
 // The host's table: the window "main", local content only.
 const CapabilityTable& app_capabilities();
+// The scopes the host hands its plugins, from the build's service origin.
 HttpScope app_http_scope();
 OpenerScope app_opener_scope();
 

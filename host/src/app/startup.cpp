@@ -9,6 +9,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/permissions.h"
 #include "build_config.h"
 #include "commands/session_vault.h"
 #include "platform/credential_store.h"
@@ -41,8 +42,9 @@ struct ThreadStart {
 };
 
 // The system's error: its text and its number.
-std::string os_error(int code) {
-    return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+Error os_error(int code) {
+    return Error{std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")",
+                 code};
 }
 
 void* thread_main(void* arg) {
@@ -54,8 +56,8 @@ void* thread_main(void* arg) {
 
 }  // namespace
 
-std::optional<std::string> run_on_named_thread(const char* name, std::size_t stack_size,
-                                               const std::function<void()>& body) {
+Status run_on_named_thread(const char* name, std::size_t stack_size,
+                           const std::function<void()>& body) {
     pthread_attr_t attr;
     if (int rc = pthread_attr_init(&attr); rc != 0) return os_error(rc);
     std::unique_ptr<pthread_attr_t, int (*)(pthread_attr_t*)> attr_owner(&attr,
@@ -82,7 +84,7 @@ bool automation_requested(int argc, char** argv) {
 StartupHooks default_startup_hooks() {
     return {
         run_on_named_thread,
-        [] { return build_app_context(embedded_assets()); },
+        [](const AppDirs& dirs) { return build_app_context(embedded_assets(), dirs); },
         [](const AppContext& ctx, const Router& router, bool automation) {
             return run_main_window(ctx, router, automation);
         },
@@ -95,15 +97,16 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     // Decided first: automation changes how the web context and the view are built.
     const bool automation = automation_requested(argc, argv);
 
-    const auto data_dir = app_data_dir();
-    if (!data_dir) {
+    // Resolved once; the HTTP client's cookie file and the context's web view storage use them.
+    const auto dirs = app_dirs();
+    if (!dirs) {
         std::fprintf(
             stderr,
             "error while running the application: no home directory for the application data\n");
         return 1;
     }
-    if (auto err = ensure_private_dir(*data_dir)) {
-        std::fprintf(stderr, "error while running the application: %s\n", err->c_str());
+    if (auto err = ensure_private_dir(dirs->data)) {
+        std::fprintf(stderr, "error while running the application: %s\n", err->message.c_str());
         return 1;
     }
 
@@ -113,18 +116,23 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     register_opener_plugin(router);
     // Saves its cookie store when it goes, after the event loop has ended.
     HttpPlugin http(router, workers,
-                    HttpPluginConfig{build::kServiceOrigin, *data_dir / ".cookies",
+                    HttpPluginConfig{app_http_scope(), dirs->data / ".cookies",
                                      config::page_origin(), build::kDevTrustCert});
     register_clipboard_plugin(router);
     std::unique_ptr<CredentialStore> credentials = make_system_credential_store();
     register_session_vault(router, *credentials);
+    // A name registered twice is a mistake in the host itself: it never starts with one.
+    if (const Status& refused = router.registration_error()) {
+        std::fprintf(stderr, "error while running the application: %s\n", refused->message.c_str());
+        return 1;
+    }
 
     // 4. The context, on its own thread with the larger stack; nothing else runs meanwhile.
     std::optional<AppContext> context;
     std::optional<std::string> panic;
     const auto thread_error = hooks.run_on_thread(kContextThreadName, kContextThreadStack, [&] {
         try {
-            context.emplace(hooks.create_context());
+            context.emplace(hooks.create_context(*dirs));
         } catch (const std::exception& e) {
             panic = e.what();
         } catch (...) {
@@ -133,7 +141,7 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     });
     if (thread_error) {
         std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n",
-                     single_line(*thread_error).c_str());
+                     single_line(thread_error->message).c_str());
         return 1;
     }
     if (panic || !context) {
@@ -145,7 +153,7 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     // 5. The window and the event loop.
     if (auto err = hooks.run_shell(*context, router, automation)) {
         std::fprintf(stderr, "error while running the application: %s\n",
-                     single_line(*err).c_str());
+                     single_line(err->message).c_str());
         return 1;
     }
     return 0;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/context.h"
+#include "core/error.h"
 
 namespace tamwick {
 
@@ -29,22 +30,21 @@ inline constexpr int kPanicExitStatus = 101;
 struct StartupHooks {
     // Runs `body` on a new thread named `name` with a stack of `stack_size` bytes and waits for
     // it. Answers the system's error text when the thread cannot be created.
-    std::function<std::optional<std::string>(const char* name, std::size_t stack_size,
-                                             const std::function<void()>& body)>
+    std::function<Status(const char* name, std::size_t stack_size,
+                         const std::function<void()>& body)>
         run_on_thread;
-    std::function<AppContext()> create_context;
+    std::function<AppContext(const AppDirs&)> create_context;
     // Opens the window and runs the event loop until it ends. Answers an error text when the
     // shell cannot build or run the application.
-    std::function<std::optional<std::string>(const AppContext&, const Router&, bool automation)>
-        run_shell;
+    std::function<Status(const AppContext&, const Router&, bool automation)> run_shell;
 };
 
 // The real thread (pthread), the real context and the GTK shell.
 StartupHooks default_startup_hooks();
 
 // pthread-backed `run_on_thread`.
-std::optional<std::string> run_on_named_thread(const char* name, std::size_t stack_size,
-                                               const std::function<void()>& body);
+Status run_on_named_thread(const char* name, std::size_t stack_size,
+                           const std::function<void()>& body);
 
 // True when the command line asks for WebDriver automation ("--automation").
 bool automation_requested(int argc, char** argv);

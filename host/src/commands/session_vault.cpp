@@ -5,6 +5,9 @@
 #include <string>
 #include <variant>
 
+#include "app/command_names.h"
+#include "core/error_texts.h"
+
 namespace tamwick {
 namespace {
 
@@ -30,8 +33,8 @@ bool is_blank(const std::string& text) {
     return true;
 }
 
-CommandResult from_status(const StoreStatus& status) {
-    if (status) return CommandError{status->message};
+CommandResult from_status(const Status& status) {
+    if (status) return *status;
     return Json(nullptr);
 }
 
@@ -39,8 +42,8 @@ void load_auth_session(CredentialStore& store, Reply& reply) {
     LoadResult loaded = store.load(vault_entry());
     if (auto* text = std::get_if<std::string>(&loaded)) {
         reply(Json(std::move(*text)));
-    } else if (auto* error = std::get_if<StoreError>(&loaded)) {
-        reply(CommandError{std::move(error->message)});
+    } else if (auto* error = std::get_if<Error>(&loaded)) {
+        reply(std::move(*error));
     } else {
         reply(Json(nullptr));
     }
@@ -52,11 +55,11 @@ void save_auth_session(CredentialStore& store, const Json& args, Reply& reply) {
     const std::string* session =
         found != args.end() ? found->get_ptr<const std::string*>() : nullptr;
     if (session == nullptr) {
-        reply(CommandError{"save_auth_session: missing required argument sessionJson"});
+        reply(Error{errors::missing_argument(commands::kSaveAuthSession, "sessionJson")});
         return;
     }
     if (is_blank(*session)) {
-        reply(CommandError{"empty auth session"});
+        reply(Error{errors::kEmptyAuthSession});
         return;
     }
     // Stored as given, not trimmed.
@@ -71,19 +74,19 @@ void clear_auth_session(CredentialStore& store, Reply& reply) {
 
 void register_session_vault(Router& router, CredentialStore& store) {
     router.add({
-        .name = "load_auth_session",
+        .name = commands::kLoadAuthSession,
         .args = {},
         .handler = [&store](const Json&, const Caller&,
                             Reply reply) { load_auth_session(store, reply); },
     });
     router.add({
-        .name = "save_auth_session",
+        .name = commands::kSaveAuthSession,
         .args = {{.name = "sessionJson", .type = ArgType::kString, .required = true}},
         .handler = [&store](const Json& args, const Caller&,
                             Reply reply) { save_auth_session(store, args, reply); },
     });
     router.add({
-        .name = "clear_auth_session",
+        .name = commands::kClearAuthSession,
         .args = {},
         .handler = [&store](const Json&, const Caller&,
                             Reply reply) { clear_auth_session(store, reply); },

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/error.h"
+
 namespace tamwick {
 
 class ClipboardWriter {
@@ -14,7 +16,7 @@ class ClipboardWriter {
 
     // Replaces the clipboard's content with `text` as plain text. Empty when done, else the
     // reason. Call on the main thread.
-    virtual std::optional<std::string> write_text(const std::string& text) = 0;
+    virtual Status write_text(const std::string& text) = 0;
 };
 
 // The desktop's clipboard (GTK's on Linux).

@@ -9,6 +9,8 @@
 #include <string>
 #include <variant>
 
+#include "core/error.h"
+
 namespace tamwick {
 
 struct CredentialEntry {
@@ -16,18 +18,11 @@ struct CredentialEntry {
     std::string account;
 };
 
-// The store could not do what was asked; `message` is its own text for the failure.
-struct StoreError {
-    std::string message;
-};
-
 // The store answered, and holds no entry for the service and account.
 struct NoEntry {};
 
-using LoadResult = std::variant<std::string, NoEntry, StoreError>;
-
-// Empty when the write was done.
-using StoreStatus = std::optional<StoreError>;
+// A failure's message is the store's own text for it.
+using LoadResult = std::variant<std::string, NoEntry, Error>;
 
 class CredentialStore {
   public:
@@ -37,10 +32,10 @@ class CredentialStore {
     virtual LoadResult load(const CredentialEntry& entry) = 0;
 
     // Adds the entry, or replaces the secret of the one that exists.
-    virtual StoreStatus save(const CredentialEntry& entry, const std::string& secret) = 0;
+    virtual Status save(const CredentialEntry& entry, const std::string& secret) = 0;
 
     // Deletes the entry. An entry that does not exist is not an error.
-    virtual StoreStatus remove(const CredentialEntry& entry) = 0;
+    virtual Status remove(const CredentialEntry& entry) = 0;
 };
 
 // The platform's own store. Calls are synchronous and may block on the store's service.

@@ -46,15 +46,22 @@ std::optional<std::filesystem::path> app_cache_dir() {
     return app_cache_dir_from(std::getenv("XDG_CACHE_HOME"), home_dir());
 }
 
-std::optional<std::string> ensure_private_dir(const std::filesystem::path& dir) {
+std::optional<AppDirs> app_dirs() {
+    auto data = app_data_dir();
+    auto cache = app_cache_dir();
+    if (!data || !cache) return std::nullopt;
+    return AppDirs{std::move(*data), std::move(*cache)};
+}
+
+Status ensure_private_dir(const std::filesystem::path& dir) {
     std::filesystem::path partial;
     for (const auto& part : dir) {
         partial /= part;
         if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            return "cannot create " + partial.string() + ": " + std::strerror(errno);
+            return Error{"cannot create " + partial.string() + ": " + std::strerror(errno)};
         }
     }
-    if (!std::filesystem::is_directory(dir)) return dir.string() + " is not a directory";
+    if (!std::filesystem::is_directory(dir)) return Error{dir.string() + " is not a directory"};
     return std::nullopt;
 }
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/error.h"
+
 namespace tamwick {
 
 inline constexpr const char* kAppIdentifier = "com.tamwick.desktop";
@@ -21,7 +23,14 @@ std::optional<std::filesystem::path> app_cache_dir_from(const char* xdg_cache_ho
 std::optional<std::filesystem::path> app_data_dir();
 std::optional<std::filesystem::path> app_cache_dir();
 
-// Creates `dir` and its parents (owner-only for what it creates). An error text on failure.
-std::optional<std::string> ensure_private_dir(const std::filesystem::path& dir);
+// Both, resolved once at start-up and carried by the application context.
+struct AppDirs {
+    std::filesystem::path data;
+    std::filesystem::path cache;
+};
+std::optional<AppDirs> app_dirs();
+
+// Creates `dir` and its parents (owner-only for what it creates).
+Status ensure_private_dir(const std::filesystem::path& dir);
 
 }  // namespace tamwick

@@ -8,12 +8,14 @@
 #include <optional>
 #include <string>
 
+#include "core/error.h"
+
 namespace tamwick {
 
 class UrlOpener {
   public:
     // Empty when the system took the URL, else the system's own error text.
-    using Done = std::function<void(std::optional<std::string> error)>;
+    using Done = std::function<void(Status error)>;
 
     virtual ~UrlOpener() = default;
 

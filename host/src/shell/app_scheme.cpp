@@ -3,6 +3,7 @@
 #include <brotli/decode.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace tamwick {
@@ -43,47 +44,6 @@ const EmbeddedAsset* find_asset(std::span<const EmbeddedAsset> assets, std::stri
         if (a.key == key) return &a;
     }
     return nullptr;
-}
-
-GQuark scheme_error_quark() { return g_quark_from_static_string("tamwick-app-scheme-error"); }
-
-struct SchemeState {
-    std::span<const EmbeddedAsset> assets;
-    std::string csp;
-};
-
-void handle_request(WebKitURISchemeRequest* request, gpointer data) {
-    const auto* state = static_cast<const SchemeState*>(data);
-    const char* path = webkit_uri_scheme_request_get_path(request);
-    auto result = serve_asset(path ? path : "", state->assets, state->csp);
-
-    if (auto* err = std::get_if<ServeError>(&result)) {
-        GError* error =
-            g_error_new_literal(scheme_error_quark(), err->status, err->message.c_str());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    auto& served = std::get<ServedAsset>(result);
-    auto* body = new std::vector<std::uint8_t>(std::move(served.body));
-    GBytes* bytes = g_bytes_new_with_free_func(
-        body->data(), body->size(),
-        [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : served.headers) {
-        if (name == "Content-Type")
-            webkit_uri_scheme_response_set_content_type(response, value.c_str());
-        soup_message_headers_append(headers, name.c_str(), value.c_str());
-    }
-    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
 }
 
 }  // namespace
@@ -165,18 +125,17 @@ std::optional<std::vector<std::uint8_t>> decompress_asset(const EmbeddedAsset& a
     return out;
 }
 
-std::variant<ServedAsset, ServeError> serve_asset(std::string_view uri_path,
-                                                  std::span<const EmbeddedAsset> assets,
-                                                  const std::string& content_security_policy) {
+Result<ServedAsset> serve_asset(std::string_view uri_path, std::span<const EmbeddedAsset> assets,
+                                const std::string& content_security_policy) {
     if (!asset_name_for_path(uri_path)) {
-        return ServeError{400, "refused path: " + std::string(uri_path)};
+        return Error{"refused path: " + std::string(uri_path), 400};
     }
     auto key = resolve_asset_key(
         uri_path, [&](std::string_view k) { return find_asset(assets, k) != nullptr; });
-    if (!key) return ServeError{404, "no embedded file for " + std::string(uri_path)};
+    if (!key) return Error{"no embedded file for " + std::string(uri_path), 404};
     const EmbeddedAsset* asset = find_asset(assets, *key);
     auto body = decompress_asset(*asset);
-    if (!body) return ServeError{500, "corrupt embedded file " + *key};
+    if (!body) return Error{"corrupt embedded file " + *key, 500};
 
     ServedAsset served{*key, std::move(*body), {}};
     served.headers.emplace_back("Content-Type", std::string(content_type_for(*key)));
@@ -185,16 +144,11 @@ std::variant<ServedAsset, ServeError> serve_asset(std::string_view uri_path,
     return served;
 }
 
-void register_app_scheme(WebKitWebContext* context, std::span<const EmbeddedAsset> assets,
-                         std::string content_security_policy) {
-    auto* state = new SchemeState{assets, std::move(content_security_policy)};
-    webkit_web_context_register_uri_scheme(context, kAppScheme, handle_request, state,
-                                           [](gpointer p) { delete static_cast<SchemeState*>(p); });
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    // A secure origin (like https) so that the page gets a secure context and its storage;
-    // CORS-enabled so module scripts and fetches within the origin are allowed.
-    webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+bool is_app_uri(const char* uri) {
+    if (!uri) return false;
+    const std::string prefix = std::string(kAppOrigin) + "/";
+    return std::strncmp(uri, prefix.c_str(), prefix.size()) == 0 ||
+           std::strcmp(uri, kAppOrigin) == 0;
 }
 
 }  // namespace tamwick

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/error.h"
 #include "shell/embedded_assets.h"
 
 namespace tamwick {
@@ -25,6 +26,9 @@ namespace tamwick {
 inline constexpr const char* kAppScheme = "tamwick";
 inline constexpr const char* kAppOrigin = "tamwick://localhost";
 inline constexpr const char* kAppStartUrl = "tamwick://localhost/index.html";
+
+// True for the URIs the main frame may show: our own scheme and origin.
+bool is_app_uri(const char* uri);
 
 // Decodes %XX escapes; a "%" not followed by two hex digits is kept as it is.
 std::string percent_decode(std::string_view text);
@@ -53,19 +57,9 @@ struct ServedAsset {
     std::vector<std::pair<std::string, std::string>> headers;
 };
 
-struct ServeError {
-    int status;  // 400 refused path, 404 missing, 500 corrupt entry
-    std::string message;
-};
-
-// Everything the scheme handler answers for one request path, without touching WebKit.
-std::variant<ServedAsset, ServeError> serve_asset(std::string_view uri_path,
-                                                  std::span<const EmbeddedAsset> assets,
-                                                  const std::string& content_security_policy);
-
-// Registers the scheme on `context`: the handler, and the security settings that make it a
-// secure, storage-capable origin. Must run before any web view of the context loads.
-void register_app_scheme(WebKitWebContext* context, std::span<const EmbeddedAsset> assets,
-                         std::string content_security_policy);
+// Everything the scheme handler answers for one request path, without touching WebKit. A
+// failure's code is its HTTP status: 400 refused path, 404 missing, 500 corrupt entry.
+Result<ServedAsset> serve_asset(std::string_view uri_path, std::span<const EmbeddedAsset> assets,
+                                const std::string& content_security_policy);
 
 }  // namespace tamwick

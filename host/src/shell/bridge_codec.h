@@ -1,16 +1,32 @@
-// The data side of the command bridge, kept apart from the web view so that it can be tested:
-// reading a page's call, naming its caller, and turning a command's answer into a script value.
+// The command bridge's contract, and its data side (kept apart from the web view so that it
+// can be tested): reading a page's call, naming its caller, and wrapping a command's answer.
+//
+// How a call travels. The page calls window.__TAMWICK_BRIDGE__.invoke(command, args) (the
+// script is in shell/webkit/bridge.cpp). The script posts one JSON text,
+// {"command": name, "args": {...}}, on the WebKit script message channel kBridgeChannel; the
+// host parses it here, the router checks and runs it, and the answer goes back through the
+// message's reply, as JSON text again:
+//   {"json": value}          a JSON answer (null for "no result")
+//   {"bytes": "<base64>"}    a byte answer, which the script turns into a fresh ArrayBuffer
+//   an error message         a failure: the script rejects with the plain text
+//
+// How bytes travel, in both directions: as base64 text (core/base64.h), because the channel
+// carries neither binary values nor, cheaply, long lists. A request body (a Uint8Array or any
+// typed array or ArrayBuffer among the arguments) is sent tagged as {"$bytes": "<base64>"} and
+// becomes a JSON binary value here, before any handler sees it. The HTTP plugin still accepts
+// a plain JSON list of numbers 0 to 255 for a body, as any caller of the command may send one,
+// but the bridge never makes one: as numbers a 5 MB upload cost about 4 s (the script's
+// stringify, the host's parse, and a copy of a JSON value per number at every step), as
+// tagged bytes about 0.5 s. Byte answers (body frames) come back as {"bytes": ...} for the
+// same reason and never become a list of numbers.
 #pragma once
-
-#include <jsc/jsc.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
-#include "shell/app_scheme.h"  // kAppScheme: the scheme of the host's own pages
+#include "core/error.h"
 #include "shell/command.h"
 
 namespace tamwick {
@@ -23,23 +39,16 @@ struct BridgeCall {
     Json args;  // as the page sent it; an absent argument object reads as {}
 };
 
-// Reads a call as the bridge script posts it, as JSON text: {"command": text, "args": value}.
-// Byte arguments, which the script tags as {"$bytes": base64}, become JSON binary values.
-// Answers the call, or an error text for a message that is not one.
-std::variant<BridgeCall, std::string> parse_bridge_message(std::string_view json_text);
+// Reads a call as the bridge script posts it, byte arguments decoded. Answers the call, or
+// why the message is not one.
+Result<BridgeCall> parse_bridge_message(std::string_view json_text);
 
 // Who is calling, from the web view's id, its window's label and its current URI. Only a page
 // on the host's own scheme is local content.
 Caller caller_for_page(std::uint64_t webview_id, std::string window_label, const char* uri);
 
-// A JSON or byte answer as the JSON text of what the bridge script receives: {"json": value},
-// or {"bytes": base64 text} which the script turns into a fresh ArrayBuffer (the web view's
-// reply channel carries no binary values; bytes never become a list of numbers). Nothing for
-// an error answer.
+// A JSON or byte answer as the JSON text the bridge script receives ({"json": ...} or
+// {"bytes": ...}). Nothing for an error answer, which travels as the reply's error message.
 std::optional<std::string> answer_envelope(const CommandResult& result);
-
-// The same as a new script value in `context`; null for an error answer. The caller owns the
-// returned reference.
-JSCValue* answer_to_script_value(JSCContext* context, const CommandResult& result);
 
 }  // namespace tamwick

@@ -8,30 +8,27 @@
 
 #include <cstdint>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/error.h"
 
 namespace tamwick {
 
 using Json = nlohmann::json;
 using Bytes = std::vector<std::uint8_t>;
 
-// A failure answered to the page as a plain error text.
-struct CommandError {
-    std::string message;
-};
-
 // A JSON value (null for "no result"), raw bytes (delivered as an ArrayBuffer), or an error.
-using CommandResult = std::variant<Json, Bytes, CommandError>;
+// An Error reaches the page as its plain message.
+using CommandResult = std::variant<Json, Bytes, Error>;
 
 // Who is calling. Ids that commands hand out (HTTP request and body ids) belong to one web view.
 struct Caller {
     std::uint64_t webview_id = 0;
-    std::string window_label;  // "main"
-    std::string origin;        // the page's origin, e.g. "tamwick://localhost"
+    std::string window_label;    // "main"
+    std::string origin;          // the page's origin, e.g. "tamwick://localhost"
     bool local_content = false;  // the page is served by the host itself
 };
 

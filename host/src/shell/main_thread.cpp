@@ -20,4 +20,12 @@ void run_on_main(std::function<void()> fn) {
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
+void call_on_main(std::function<void()> fn) {
+    if (g_main_context_is_owner(g_main_context_default())) {
+        fn();
+    } else {
+        run_on_main(std::move(fn));
+    }
+}
+
 }  // namespace tamwick

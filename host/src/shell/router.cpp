@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/error_texts.h"
+
 namespace tamwick {
 
 namespace {
@@ -19,7 +21,7 @@ class ReplyOnce {
     ReplyOnce(const ReplyOnce&) = delete;
     ReplyOnce& operator=(const ReplyOnce&) = delete;
 
-    ~ReplyOnce() { answer(CommandError{command_ + " ended without an answer"}); }
+    ~ReplyOnce() { answer(Error{errors::no_answer(command_)}); }
 
     void answer(CommandResult result) {
         if (answered_.exchange(true)) return;
@@ -74,7 +76,7 @@ bool has_type(const Json& value, ArgType type) {
 }
 
 std::string refusal(const std::string& command, [[maybe_unused]] const Caller& caller) {
-    std::string text = command + " not allowed";
+    std::string text = errors::not_allowed(command);
 #ifndef NDEBUG
     // The detail helps while developing; release builds keep the refusal short.
     text += " (window '" + caller.window_label + "', " +
@@ -89,22 +91,28 @@ Router::Router() : Router(app_capabilities()) {}
 
 Router::Router(CapabilityTable capabilities) : capabilities_(std::move(capabilities)) {}
 
-void Router::add(CommandSpec spec) {
+Status Router::add(CommandSpec spec) {
     std::string name = spec.name;
-    commands_.insert_or_assign(std::move(name), std::move(spec));
+    if (commands_.count(name) > 0) {
+        Error refused{errors::registered_twice(name)};
+        if (!registration_error_) registration_error_ = refused;
+        return refused;
+    }
+    commands_.emplace(std::move(name), std::move(spec));
+    return std::nullopt;
 }
 
-std::optional<std::string> check_arguments(const std::string& command,
-                                           const std::vector<ArgSpec>& specs, const Json& args) {
-    if (!args.is_object()) return command + ": arguments must be an object";
+Status check_arguments(const std::string& command, const std::vector<ArgSpec>& specs,
+                       const Json& args) {
+    if (!args.is_object()) return Error{errors::arguments_not_object(command)};
     for (const ArgSpec& spec : specs) {
         const auto found = args.find(spec.name);
         if (found == args.end() || found->is_null()) {
-            if (spec.required) return command + ": missing required argument " + spec.name;
+            if (spec.required) return Error{errors::missing_argument(command, spec.name)};
             continue;
         }
         if (!has_type(*found, spec.type)) {
-            return command + ": argument " + spec.name + " must be " + type_name(spec.type);
+            return Error{errors::wrong_argument_type(command, spec.name, type_name(spec.type))};
         }
     }
     return std::nullopt;
@@ -114,17 +122,17 @@ void Router::dispatch(const std::string& command, const Json& args, const Caller
                       Reply reply) const {
     auto once = std::make_shared<ReplyOnce>(std::move(reply), command);
     if (!capabilities_.permits(command, caller)) {
-        once->answer(CommandError{refusal(command, caller)});
+        once->answer(Error{refusal(command, caller)});
         return;
     }
     const auto found = commands_.find(command);
     if (found == commands_.end()) {
-        once->answer(CommandError{"command " + command + " not found"});
+        once->answer(Error{errors::command_not_found(command)});
         return;
     }
     const CommandSpec& spec = found->second;
     if (auto problem = check_arguments(command, spec.args, args)) {
-        once->answer(CommandError{std::move(*problem)});
+        once->answer(std::move(*problem));
         return;
     }
     try {
@@ -132,9 +140,9 @@ void Router::dispatch(const std::string& command, const Json& args, const Caller
                      [once](CommandResult result) { once->answer(std::move(result)); });
     } catch (const std::exception& error) {
         const std::string what = error.what();
-        once->answer(CommandError{what.empty() ? command + " failed" : what});
+        once->answer(Error{what.empty() ? errors::command_failed(command) : what});
     } catch (...) {
-        once->answer(CommandError{command + " failed"});
+        once->answer(Error{errors::command_failed(command)});
     }
 }
 

@@ -1,7 +1,8 @@
 // The one gate between the page and native code. Every call is checked against the capability
 // table of the calling window (deny by default), then against the command's declared argument
-// list, and only then handed to the command's handler. Every call is answered: an unknown or
-// refused command, or bad arguments, settle the page's promise with an error text.
+// list, and only then handed to the command's handler. Every call is answered: a refused
+// command, one that is granted but served by nothing (yet), or bad arguments settle the page's
+// promise with an error text; nothing hangs and nothing crashes.
 #pragma once
 
 #include <map>
@@ -19,8 +20,13 @@ class Router {
     Router();
     explicit Router(CapabilityTable capabilities);
 
-    // Registers a command. Registering a name twice replaces the earlier handler.
-    void add(CommandSpec spec);
+    // Registers a command. A name registered twice is refused: the first handler stays, and
+    // the refusal is kept for registration_error(), which start-up checks before it runs.
+    // Answers the refusal as well.
+    Status add(CommandSpec spec);
+
+    // The first refused registration, if any.
+    const Status& registration_error() const { return registration_error_; }
 
     // Checks and runs one call. `reply` is called exactly once, possibly from another thread:
     // with the handler's answer, or with an error text when the call is refused, unknown, has
@@ -33,11 +39,12 @@ class Router {
   private:
     CapabilityTable capabilities_;
     std::map<std::string, CommandSpec> commands_;
+    Status registration_error_;
 };
 
-// Checks `args` against a declared argument list. Answers the refusal text, naming the
-// argument and the command, or nothing when the arguments fit.
-std::optional<std::string> check_arguments(const std::string& command,
-                                           const std::vector<ArgSpec>& specs, const Json& args);
+// Checks `args` against a declared argument list. Answers the refusal, naming the argument and
+// the command, or nothing when the arguments fit.
+Status check_arguments(const std::string& command, const std::vector<ArgSpec>& specs,
+                       const Json& args);
 
 }  // namespace tamwick

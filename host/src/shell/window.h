@@ -1,25 +1,21 @@
-// The shell: the one window "main" with its web view, on GTK 3 and WebKitGTK.
+// The shell's seam to the window: start-up hands it the context and the router, and it runs
+// until the window is gone. The GTK/WebKit side is shell/webkit/window.cpp.
 #pragma once
-
-#include <webkit2/webkit2.h>
 
 #include <optional>
 #include <string>
 
 #include "app/context.h"
+#include "core/error.h"
 
 namespace tamwick {
 
 class Router;
 
-// True for the URIs the main frame may show: our own scheme and origin.
-bool is_app_uri(const char* uri);
-
 // Opens the window from `context`, loads the document and runs the GTK main loop until the
-// window is closed (or the process is asked to terminate). Answers an error text when the
-// window cannot be built. With `automation`, WebDriver may drive the window's web view.
+// window is closed (or the process is asked to terminate). Answers why when the window
+// cannot be built. With `automation`, WebDriver may drive the window's web view.
 // The router must outlive the call.
-std::optional<std::string> run_main_window(const AppContext& context, const Router& router,
-                                           bool automation);
+Status run_main_window(const AppContext& context, const Router& router, bool automation);
 
 }  // namespace tamwick

@@ -13,7 +13,7 @@
 namespace tamwick {
 
 class WorkerPool {
-public:
+  public:
     explicit WorkerPool(std::size_t threads);
     ~WorkerPool();  // finishes queued tasks, then joins
     WorkerPool(const WorkerPool&) = delete;
@@ -21,7 +21,7 @@ public:
 
     void post(std::function<void()> task);
 
-private:
+  private:
     void work();
 
     std::mutex mutex_;

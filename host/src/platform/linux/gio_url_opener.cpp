@@ -2,7 +2,9 @@
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 
+#include "core/error_texts.h"
 #include "platform/url_opener.h"
+#include "shell/gobject_ptr.h"
 
 namespace tamwick {
 
@@ -12,25 +14,23 @@ class GioUrlOpener final : public UrlOpener {
   public:
     void open(const std::string& url, Done done) override {
         // A launch context from the display lets the opened application take the focus.
-        GAppLaunchContext* context = nullptr;
+        GObjectPtr<GAppLaunchContext> context;
         if (GdkDisplay* display = gdk_display_get_default()) {
-            context = G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display));
+            context.reset(G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display)));
         }
         auto* pending = new Done(std::move(done));
         g_app_info_launch_default_for_uri_async(
-            url.c_str(), context, nullptr,
+            url.c_str(), context.get(), nullptr,
             [](GObject*, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<Done> finish(static_cast<Done*>(data));
-                GError* error = nullptr;
-                std::optional<std::string> failure;
-                if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-                    failure = error != nullptr ? error->message : "the URL could not be opened";
-                    g_clear_error(&error);
+                GErrorPtr error;
+                Status failure;
+                if (!g_app_info_launch_default_for_uri_finish(result, out(error))) {
+                    failure = Error{error ? error->message : errors::kUrlNotOpened};
                 }
                 (*finish)(std::move(failure));
             },
             pending);
-        if (context != nullptr) g_object_unref(context);
     }
 };
 

@@ -1,6 +1,7 @@
 // Writes plain text to the desktop clipboard through GTK.
 #include <gtk/gtk.h>
 
+#include "core/error_texts.h"
 #include "platform/clipboard.h"
 
 namespace tamwick {
@@ -9,11 +10,11 @@ namespace {
 
 class GtkClipboardWriter final : public ClipboardWriter {
   public:
-    std::optional<std::string> write_text(const std::string& text) override {
+    Status write_text(const std::string& text) override {
         GdkDisplay* display = gdk_display_get_default();
-        if (display == nullptr) return "no display to hold the clipboard";
+        if (display == nullptr) return Error{errors::kNoClipboardDisplay};
         if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
-            return "clipboard text is not valid UTF-8";
+            return Error{errors::kClipboardNotUtf8};
         }
         GtkClipboard* clipboard = gtk_clipboard_get_for_display(display, GDK_SELECTION_CLIPBOARD);
         gtk_clipboard_set_text(clipboard, text.data(), static_cast<gint>(text.size()));

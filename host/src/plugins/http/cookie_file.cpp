@@ -34,7 +34,9 @@ std::vector<std::string> split(const std::string& line, char separator) {
 
 bool is_flag(const std::string& text) { return text == "TRUE" || text == "FALSE"; }
 
-std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+Error errno_error(const char* what) {
+    return Error{std::string(what) + ": " + std::strerror(errno)};
+}
 
 // Closes a descriptor once.
 class Fd {
@@ -104,13 +106,12 @@ std::optional<std::vector<std::string>> read_cookie_file(const std::filesystem::
     return lines;
 }
 
-std::optional<std::string> write_cookie_file(const std::filesystem::path& file,
-                                             const std::vector<std::string>& lines) {
+Status write_cookie_file(const std::filesystem::path& file, const std::vector<std::string>& lines) {
     std::error_code error;
     const auto directory = file.parent_path();
     if (!directory.empty()) {
         std::filesystem::create_directories(directory, error);
-        if (error) return "cannot create " + directory.string() + ": " + error.message();
+        if (error) return Error{"cannot create " + directory.string() + ": " + error.message()};
     }
     std::string content = kHeader;
     for (const auto& line : lines) {
@@ -122,16 +123,16 @@ std::optional<std::string> write_cookie_file(const std::filesystem::path& file,
     // mkstemp creates the file with mode 0600, before any cookie is written into it.
     std::string temp = file.string() + ".XXXXXX";
     Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) return errno_text("cannot create the cookie file");
+    if (fd.get() < 0) return errno_error("cannot create the cookie file");
     if (!write_all(fd.get(), content) || ::fsync(fd.get()) != 0) {
-        const std::string text = errno_text("cannot write the cookie file");
+        Error failure = errno_error("cannot write the cookie file");
         ::unlink(temp.c_str());
-        return text;
+        return failure;
     }
     if (::close(fd.release()) != 0 || ::rename(temp.c_str(), file.c_str()) != 0) {
-        const std::string text = errno_text("cannot replace the cookie file");
+        Error failure = errno_error("cannot replace the cookie file");
         ::unlink(temp.c_str());
-        return text;
+        return failure;
     }
     // The rename itself must reach the disk for the new file to survive a crash.
     if (!directory.empty()) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
+
 namespace tamwick::http {
 
 // The cookie lines of the file. An absent file holds no cookies; nothing (no value) when the
@@ -15,9 +17,8 @@ std::optional<std::vector<std::string>> read_cookie_file(const std::filesystem::
 
 // Replaces the file with these lines: written to a private temporary file beside it, flushed,
 // then renamed over it, so a crash leaves the old file or the new one, never half of one.
-// Answers an error text on failure.
-std::optional<std::string> write_cookie_file(const std::filesystem::path& file,
-                                             const std::vector<std::string>& lines);
+// Answers why not on failure.
+Status write_cookie_file(const std::filesystem::path& file, const std::vector<std::string>& lines);
 
 // Whether a line is a cookie in the Netscape format (seven tab-separated fields).
 bool is_cookie_line(const std::string& line);

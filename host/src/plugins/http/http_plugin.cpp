@@ -2,9 +2,10 @@
 
 #include <curl/curl.h>
 
-#include <iostream>
 #include <utility>
 
+#include "app/command_names.h"
+#include "core/error_texts.h"
 #include "plugins/http/request_config.h"
 #include "plugins/http/transfer_engine.h"
 
@@ -14,15 +15,18 @@ namespace {
 
 // What checking a request needs, shared by the calls that may outlive the plugin.
 struct FetchContext {
-    http::OriginScope scope;
+    HttpScope scope;
     http::ClientDefaults defaults;
 };
 
-// Ids are whole numbers the host handed out; anything else names nothing.
+// Ids are whole numbers the host handed out; anything else (a negative number) names nothing.
 std::optional<std::uint64_t> id_argument(const Json& args) {
     const Json& rid = args.at("rid");
-    if (!rid.is_number_unsigned()) return std::nullopt;
-    return rid.get<std::uint64_t>();
+    if (rid.is_number_unsigned()) return rid.get<std::uint64_t>();
+    if (rid.is_number_integer() && rid.get<std::int64_t>() >= 0) {
+        return static_cast<std::uint64_t>(rid.get<std::int64_t>());
+    }
+    return std::nullopt;
 }
 
 using EngineCall = void (http::TransferEngine::*)(std::uint64_t, std::uint64_t, Reply);
@@ -35,7 +39,7 @@ CommandSpec id_command(std::string name, std::shared_ptr<http::TransferEngine> e
         [engine = std::move(engine), call](const Json& args, const Caller& caller, Reply reply) {
             const auto id = id_argument(args);
             if (!id) {
-                reply(CommandError{"unknown id " + args.at("rid").dump()});
+                reply(Error{errors::unknown_id(args.at("rid").dump())});
                 return;
             }
             ((*engine).*call)(caller.webview_id, *id, std::move(reply));
@@ -50,40 +54,33 @@ std::string user_agent() {
 }  // namespace
 
 HttpPlugin::HttpPlugin(Router& router, WorkerPool& pool, HttpPluginConfig config) {
-    auto scope = http::OriginScope::from_origin(config.service_origin);
-    if (!scope) {
-        // Without a usable origin every request is refused rather than any allowed.
-        std::cerr << "tamwick: the service origin is not an https origin; HTTP requests are "
-                     "refused\n";
-    }
     auto context = std::make_shared<FetchContext>(
-        FetchContext{scope.value_or(http::OriginScope{}), {config.page_origin, user_agent()}});
+        FetchContext{config.scope, {config.page_origin, user_agent()}});
     engine_ = std::make_shared<http::TransferEngine>(http::EngineConfig{
-        context->scope, std::move(config.cookie_file), std::move(config.extra_ca_file)});
+        std::move(config.scope), std::move(config.cookie_file), std::move(config.extra_ca_file)});
 
     WorkerPool* workers = &pool;
     router.add(CommandSpec{
-        "plugin:http|fetch",
+        commands::kHttpFetch,
         {{"clientConfig", ArgType::kObject}},
         [engine = engine_, context, workers](const Json& args, const Caller& caller, Reply reply) {
-            // Turning a large body from JSON numbers into bytes is real work: off the caller.
+            // Checking a request (a large body included) is real work: off the caller.
             workers->post([engine, context, config = args.at("clientConfig"),
                            view = caller.webview_id, reply = std::move(reply)]() mutable {
                 auto parsed = http::parse_client_config(config, context->scope, context->defaults);
-                if (auto* error = std::get_if<std::string>(&parsed)) {
-                    reply(CommandError{std::move(*error)});
+                if (auto* error = std::get_if<Error>(&parsed)) {
+                    reply(std::move(*error));
                     return;
                 }
                 engine->create(view, std::get<http::RequestConfig>(std::move(parsed)),
                                std::move(reply));
             });
         }});
-    router.add(id_command("plugin:http|fetch_send", engine_, &http::TransferEngine::send));
+    router.add(id_command(commands::kHttpFetchSend, engine_, &http::TransferEngine::send));
+    router.add(id_command(commands::kHttpFetchReadBody, engine_, &http::TransferEngine::read_body));
+    router.add(id_command(commands::kHttpFetchCancel, engine_, &http::TransferEngine::cancel));
     router.add(
-        id_command("plugin:http|fetch_read_body", engine_, &http::TransferEngine::read_body));
-    router.add(id_command("plugin:http|fetch_cancel", engine_, &http::TransferEngine::cancel));
-    router.add(
-        id_command("plugin:http|fetch_cancel_body", engine_, &http::TransferEngine::cancel_body));
+        id_command(commands::kHttpFetchCancelBody, engine_, &http::TransferEngine::cancel_body));
 }
 
 HttpPlugin::~HttpPlugin() { engine_->stop(); }

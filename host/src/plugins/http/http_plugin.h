@@ -1,17 +1,17 @@
 // The HTTP plugin: the page's requests to the service, made by the host's own client under the
-// service origin's scope, with a cookie store that outlives the process.
+// HTTP scope the capability table declares, with a cookie store that outlives the process.
 //
-// Commands: "plugin:http|fetch" (check and keep a request, answer its id), "plugin:http|
-// fetch_send" (send it, answer the response head and a body id), "plugin:http|fetch_read_body"
-// (the next body frame, as bytes), "plugin:http|fetch_cancel", "plugin:http|fetch_cancel_body".
-// Requests run on a libcurl multi loop that the plugin owns; checking a request's configuration
-// runs on the worker pool.
+// Commands (names in app/command_names.h): fetch (check and keep a request, answer its id),
+// fetch_send (send it, answer the response head and a body id), fetch_read_body (the next body
+// frame, as bytes), fetch_cancel, fetch_cancel_body. Requests run on a libcurl multi loop that
+// the plugin owns; checking a request's configuration runs on the worker pool.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "app/permissions.h"
 #include "shell/router.h"
 #include "shell/worker_pool.h"
 
@@ -22,7 +22,7 @@ class TransferEngine;
 }
 
 struct HttpPluginConfig {
-    std::string service_origin;         // https://host[:port]: the only origin requests may reach
+    HttpScope scope;                    // app_http_scope(): the only URLs requests may reach
     std::filesystem::path cookie_file;  // ".cookies" in the app data directory
     std::string page_origin;            // sent as Origin, e.g. "tamwick://localhost"
     std::string extra_ca_file;          // development builds: trusted besides the system store

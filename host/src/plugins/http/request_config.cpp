@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/error_texts.h"
+
 namespace tamwick::http {
 
 namespace {
@@ -62,8 +64,8 @@ bool has_header(const HeaderList& headers, std::string_view name) {
                        [&](const auto& header) { return lower(header.first) == wanted; });
 }
 
-std::optional<std::string> parse_headers(const Json& value, HeaderList& out) {
-    const std::string shape = "clientConfig.headers must be a list of [name, value] pairs of texts";
+Status parse_headers(const Json& value, HeaderList& out) {
+    const Error shape{"clientConfig.headers must be a list of [name, value] pairs of texts"};
     if (value.is_null()) return std::nullopt;
     if (!value.is_array()) return shape;
     for (const Json& pair : value) {
@@ -71,16 +73,17 @@ std::optional<std::string> parse_headers(const Json& value, HeaderList& out) {
             return shape;
         }
         const std::string name = pair[0].get<std::string>();
-        if (!is_token(name)) return "clientConfig.headers: invalid header name";
+        if (!is_token(name)) return Error{"clientConfig.headers: invalid header name"};
         const std::string raw = pair[1].get<std::string>();
-        if (!is_header_value(raw)) return "clientConfig.headers: invalid value for header " + name;
+        if (!is_header_value(raw))
+            return Error{"clientConfig.headers: invalid value for header " + name};
         if (is_forbidden_header(name)) continue;
         out.emplace_back(name, trim(raw));
     }
     return std::nullopt;
 }
 
-std::optional<std::string> parse_body(const Json& value, std::optional<Bytes>& out) {
+Status parse_body(const Json& value, std::optional<Bytes>& out) {
     if (value.is_null()) return std::nullopt;
     // The page's bridge sends a body as bytes; a plain list of numbers is accepted as well.
     if (value.is_binary()) {
@@ -88,7 +91,7 @@ std::optional<std::string> parse_body(const Json& value, std::optional<Bytes>& o
         out = Bytes(binary.begin(), binary.end());
         return std::nullopt;
     }
-    const std::string shape = "clientConfig.data must be null, bytes, or a list of numbers 0 to 255";
+    const Error shape{"clientConfig.data must be null, bytes, or a list of numbers 0 to 255"};
     if (!value.is_array()) return shape;
     Bytes bytes;
     bytes.reserve(value.size());
@@ -103,11 +106,10 @@ std::optional<std::string> parse_body(const Json& value, std::optional<Bytes>& o
 }
 
 // A non-negative whole number, or nothing when absent.
-std::optional<std::string> parse_count(const Json& config, const char* key,
-                                       std::optional<long>& out) {
+Status parse_count(const Json& config, const char* key, std::optional<long>& out) {
     const auto found = config.find(key);
     if (found == config.end() || found->is_null()) return std::nullopt;
-    const std::string error = std::string("clientConfig.") + key + " must be a number of 0 or more";
+    const Error error{std::string("clientConfig.") + key + " must be a number of 0 or more"};
     if (!found->is_number()) return error;
     const double number = found->get<double>();
     if (!std::isfinite(number) || number < 0 || number > 2147483647.0) return error;
@@ -115,13 +117,13 @@ std::optional<std::string> parse_count(const Json& config, const char* key,
     return std::nullopt;
 }
 
-std::optional<std::string> proxy_url(const Json& entry, ProxyConfig& out) {
+Status proxy_url(const Json& entry, ProxyConfig& out) {
     if (entry.is_string()) {
         out.url = entry.get<std::string>();
         return std::nullopt;
     }
     if (!entry.is_object() || !entry.contains("url") || !entry["url"].is_string()) {
-        return "clientConfig.proxy: a proxy must be a URL text or an object with a url";
+        return Error{"clientConfig.proxy: a proxy must be a URL text or an object with a url"};
     }
     out.url = entry["url"].get<std::string>();
     if (const auto no_proxy = entry.find("noProxy");
@@ -131,7 +133,7 @@ std::optional<std::string> proxy_url(const Json& entry, ProxyConfig& out) {
     if (const auto auth = entry.find("basicAuth"); auth != entry.end() && !auth->is_null()) {
         if (!auth->is_object() || !auth->value("username", Json()).is_string() ||
             !auth->value("password", Json()).is_string()) {
-            return "clientConfig.proxy: basicAuth must hold a username and a password";
+            return Error{"clientConfig.proxy: basicAuth must hold a username and a password"};
         }
         out.username = (*auth)["username"].get<std::string>();
         out.password = (*auth)["password"].get<std::string>();
@@ -140,15 +142,15 @@ std::optional<std::string> proxy_url(const Json& entry, ProxyConfig& out) {
 }
 
 // Requests only ever go out over https, so the proxy for "all" or for "https" is the one used.
-std::optional<std::string> parse_proxy(const Json& value, std::optional<ProxyConfig>& out) {
+Status parse_proxy(const Json& value, std::optional<ProxyConfig>& out) {
     if (value.is_null()) return std::nullopt;
-    if (!value.is_object()) return "clientConfig.proxy must be an object";
+    if (!value.is_object()) return Error{"clientConfig.proxy must be an object"};
     for (const char* key : {"https", "all"}) {
         const auto found = value.find(key);
         if (found == value.end() || found->is_null()) continue;
         ProxyConfig proxy;
         if (auto error = proxy_url(*found, proxy)) return error;
-        if (proxy.url.empty()) return "clientConfig.proxy: empty proxy URL";
+        if (proxy.url.empty()) return Error{"clientConfig.proxy: empty proxy URL"};
         out = std::move(proxy);
         return std::nullopt;
     }
@@ -156,13 +158,13 @@ std::optional<std::string> parse_proxy(const Json& value, std::optional<ProxyCon
 }
 
 // Certificate and host-name checks are never relaxed, whatever the page asks.
-std::optional<std::string> check_danger(const Json& value) {
+Status check_danger(const Json& value) {
     if (value.is_null()) return std::nullopt;
-    if (!value.is_object()) return "clientConfig.danger must be an object";
+    if (!value.is_object()) return Error{"clientConfig.danger must be an object"};
     for (const auto& [key, setting] : value.items()) {
         if (!setting.is_null() && setting != false) {
-            return "clientConfig.danger." + key +
-                   " is not supported: certificates and host names are always verified";
+            return Error{"clientConfig.danger." + key +
+                         " is not supported: certificates and host names are always verified"};
         }
     }
     return std::nullopt;
@@ -170,24 +172,7 @@ std::optional<std::string> check_danger(const Json& value) {
 
 }  // namespace
 
-std::optional<OriginScope> OriginScope::from_origin(const std::string& origin) {
-    UrlHandle url(curl_url());
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, origin.c_str(), 0) != CURLUE_OK) {
-        return std::nullopt;
-    }
-    const auto scheme = url_part(url.get(), CURLUPART_SCHEME);
-    const auto host = url_part(url.get(), CURLUPART_HOST);
-    const auto port = url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (scheme != "https" || !host || !port || url_part(url.get(), CURLUPART_USER)) {
-        return std::nullopt;
-    }
-    OriginScope scope;
-    scope.host_ = lower(*host);
-    scope.port_ = std::strtol(port->c_str(), nullptr, 10);
-    return scope;
-}
-
-std::optional<std::string> OriginScope::allow(const std::string& text) const {
+std::optional<std::string> scoped_url(const HttpScope& scope, const std::string& text) {
     UrlHandle url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
@@ -199,15 +184,17 @@ std::optional<std::string> OriginScope::allow(const std::string& text) const {
         return std::nullopt;
     }
     const auto host = url_part(url.get(), CURLUPART_HOST);
-    if (!host || lower(*host) != host_) return std::nullopt;
-    const auto port = url_part(url.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    if (!port || std::strtol(port->c_str(), nullptr, 10) != port_) return std::nullopt;
+    const auto path = url_part(url.get(), CURLUPART_PATH);
+    if (!host || !path) return std::nullopt;
+    std::string canonical = "https://" + lower(*host);
+    if (const auto port = url_part(url.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT)) {
+        canonical += ":" + *port;
+    }
+    canonical += *path;
+    if (const auto query = url_part(url.get(), CURLUPART_QUERY)) canonical += "?" + *query;
+    if (!scope.allows(canonical)) return std::nullopt;
     // The client sends what was checked: curl's own rendering of the parsed URL.
     return url_part(url.get(), CURLUPART_URL);
-}
-
-std::string scope_refusal(const std::string& url) {
-    return "url not allowed on the configured scope: " + url;
 }
 
 bool is_forbidden_header(std::string_view name) {
@@ -238,26 +225,26 @@ bool is_forbidden_header(std::string_view name) {
     return std::find(kForbidden.begin(), kForbidden.end(), key) != kForbidden.end();
 }
 
-std::variant<RequestConfig, std::string> parse_client_config(const Json& config,
-                                                             const OriginScope& scope,
-                                                             const ClientDefaults& defaults) {
-    if (!config.is_object()) return std::string("clientConfig must be an object");
+Result<RequestConfig> parse_client_config(const Json& config, const HttpScope& scope,
+                                          const ClientDefaults& defaults) {
+    const auto refuse = [](std::string text) { return Error{std::move(text)}; };
+    if (!config.is_object()) return refuse("clientConfig must be an object");
     RequestConfig request;
 
     const Json method = config.value("method", Json());
-    if (!method.is_string()) return std::string("clientConfig.method must be a text");
+    if (!method.is_string()) return refuse("clientConfig.method must be a text");
     request.method = method.get<std::string>();
     std::transform(request.method.begin(), request.method.end(), request.method.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    if (!is_token(request.method)) return std::string("clientConfig.method is not a valid method");
+    if (!is_token(request.method)) return refuse("clientConfig.method is not a valid method");
     if (request.method == "CONNECT" || request.method == "TRACE" || request.method == "TRACK") {
-        return "clientConfig.method " + request.method + " is not allowed";
+        return refuse("clientConfig.method " + request.method + " is not allowed");
     }
 
     const Json url = config.value("url", Json());
-    if (!url.is_string()) return std::string("clientConfig.url must be a text");
-    const auto allowed = scope.allow(url.get<std::string>());
-    if (!allowed) return scope_refusal(url.get<std::string>());
+    if (!url.is_string()) return refuse("clientConfig.url must be a text");
+    const auto allowed = scoped_url(scope, url.get<std::string>());
+    if (!allowed) return refuse(errors::url_not_in_scope(url.get<std::string>()));
     request.url = *allowed;
 
     if (auto error = parse_headers(config.value("headers", Json()), request.headers)) {
@@ -265,7 +252,7 @@ std::variant<RequestConfig, std::string> parse_client_config(const Json& config,
     }
     if (auto error = parse_body(config.value("data", Json()), request.body)) return *error;
     if (request.body && (request.method == "GET" || request.method == "HEAD")) {
-        return "a " + request.method + " request cannot have a body";
+        return refuse("a " + request.method + " request cannot have a body");
     }
 
     std::optional<long> redirects;

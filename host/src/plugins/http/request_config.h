@@ -10,29 +10,20 @@
 #include <variant>
 #include <vector>
 
+#include "app/permissions.h"
+#include "core/error.h"
 #include "shell/command.h"
 
 namespace tamwick::http {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
-// The one origin requests may reach: https, this host, this port. Compared on the parsed URL,
-// so user-info tricks and odd spellings cannot slip past a text match.
-class OriginScope {
-  public:
-    // Nothing when `origin` is not an https origin.
-    static std::optional<OriginScope> from_origin(const std::string& origin);
-
-    // The URL as the client will send it, or nothing when it is outside the scope.
-    std::optional<std::string> allow(const std::string& url) const;
-
-  private:
-    std::string host_;  // lower case
-    long port_ = 443;
-};
-
-// The text that refuses a URL outside the scope.
-std::string scope_refusal(const std::string& url);
+// Holds a URL to the HTTP scope the host declares. The URL is parsed first, and only an https
+// URL without user info goes on; its canonical spelling (lower-case host, no default port,
+// "/" for an empty path) is what the scope's patterns are matched against, so user-info
+// tricks and odd spellings cannot slip past a text match. Answers the URL as the client will
+// send it, or nothing when it is outside the scope.
+std::optional<std::string> scoped_url(const HttpScope& scope, const std::string& url);
 
 struct ProxyConfig {
     std::string url;
@@ -56,11 +47,18 @@ struct ClientDefaults {
     std::string user_agent;   // sent when the page gives none
 };
 
-// Checks the page's request configuration. Answers the request, or an error text that names
-// the problem (never a header value or the body).
-std::variant<RequestConfig, std::string> parse_client_config(const Json& config,
-                                                             const OriginScope& scope,
-                                                             const ClientDefaults& defaults);
+// Checks the page's request configuration. Answers the request, or an error that names the
+// problem (never a header value or the body).
+//
+// The body (`data`) arrives as a JSON binary value: the bridge turns the page's bytes into one
+// (see shell/bridge_codec.h for why bytes do not travel as a list of numbers). A plain list of
+// numbers 0 to 255 is still accepted, as any caller of the command may send one.
+//
+// `proxy` (for "https" or "all": a URL text, or an object with `url`, `noProxy` and
+// `basicAuth` {username, password}) is taken as given and used; `danger` may only turn checks
+// on, never off.
+Result<RequestConfig> parse_client_config(const Json& config, const HttpScope& scope,
+                                          const ClientDefaults& defaults);
 
 // Headers the web's fetch keeps away from scripts; the client sets them itself or not at all.
 bool is_forbidden_header(std::string_view name);

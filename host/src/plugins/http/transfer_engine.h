@@ -5,6 +5,10 @@
 //
 // Every public call may come from any thread; it is queued to the loop thread, which owns all
 // transfer state, and answered through its Reply from there.
+//
+// The pieces: transfer.h (one hop of one request), cookie_jar.h (the shared cookie store and
+// its file), ca_bundle.h (the trusted authorities); this file keeps the queue, the ids, the
+// loop, redirects and reads.
 #pragma once
 
 #include <curl/curl.h>
@@ -20,23 +24,21 @@
 #include <string>
 #include <thread>
 #include <utility>
-#include <vector>
 
+#include "app/permissions.h"
 #include "plugins/http/request_config.h"
 #include "shell/command.h"
 
 namespace tamwick::http {
 
-// The text of every request or body read that a cancel cut short.
-inline constexpr const char* kCancelledText = "Request cancelled";
+class CookieJar;
+struct Transfer;
 
 struct EngineConfig {
-    OriginScope scope;
+    HttpScope scope;                    // every redirect hop is held to it
     std::filesystem::path cookie_file;  // empty: cookies live in memory only
     std::string extra_ca_file;          // trusted besides the system store; may be empty
 };
-
-struct Transfer;
 
 class TransferEngine {
   public:
@@ -60,6 +62,7 @@ class TransferEngine {
 
     // Ids belong to the web view that created them.
     using Key = std::pair<std::uint64_t, std::uint64_t>;
+    using Table = std::map<Key, std::shared_ptr<Transfer>>;
 
   private:
     void submit(Reply reply, std::function<void(Reply)> job);
@@ -77,16 +80,11 @@ class TransferEngine {
     void answer_read(const std::shared_ptr<Transfer>& transfer);
     void remember(std::set<Key>& ids, Key key);
 
-    void load_cookies();
-    void save_cookies_if_changed(bool force);
-    std::vector<std::string> cookie_lines();
-
     EngineConfig config_;
     std::string ca_bundle_;  // system store plus the extra certificate, when one is given
 
     CURLM* multi_ = nullptr;
-    CURLSH* share_ = nullptr;
-    CURL* cookie_handle_ = nullptr;  // reads and writes the shared cookie store
+    std::unique_ptr<CookieJar> cookies_;
 
     std::mutex queue_mutex_;
     std::deque<std::function<void()>> jobs_;
@@ -96,13 +94,11 @@ class TransferEngine {
 
     // Loop thread only.
     std::uint64_t next_id_ = 1;
-    std::map<Key, std::shared_ptr<Transfer>> requests_;  // configured or being sent
-    std::map<Key, std::shared_ptr<Transfer>> bodies_;    // head answered, body unread
+    Table requests_;                                     // configured or being sent
+    Table bodies_;                                       // head answered, body unread
     std::map<CURL*, std::shared_ptr<Transfer>> active_;  // in the multi handle
     std::set<Key> cancelled_requests_;  // cancelled before sending: a send answers the cancel
     std::set<Key> empty_bodies_;        // no-body answers (204 and the like): read gives the end
-    std::string saved_cookies_;
-    bool cookies_touched_ = false;
 };
 
 }  // namespace tamwick::http

@@ -1,26 +1,12 @@
 #include "plugins/opener/opener_plugin.h"
 
-#include <glib.h>
-
 #include <utility>
 
+#include "app/command_names.h"
+#include "core/error_texts.h"
 #include "shell/main_thread.h"
 
 namespace tamwick {
-
-namespace {
-
-// The bridge delivers calls on the main thread already; a call from elsewhere hops there,
-// because the desktop's launcher belongs to the main loop.
-void on_main_thread(std::function<void()> fn) {
-    if (g_main_context_is_owner(g_main_context_default())) {
-        fn();
-    } else {
-        run_on_main(std::move(fn));
-    }
-}
-
-}  // namespace
 
 void register_opener_plugin(Router& router) {
     register_opener_plugin(router, make_system_url_opener(), app_opener_scope());
@@ -28,7 +14,7 @@ void register_opener_plugin(Router& router) {
 
 void register_opener_plugin(Router& router, std::shared_ptr<UrlOpener> opener, OpenerScope scope) {
     router.add(CommandSpec{
-        .name = "plugin:opener|open_url",
+        .name = commands::kOpenerOpenUrl,
         .args = {{"url", ArgType::kString, true}, {"with", ArgType::kString, false}},
         .handler =
             [opener = std::move(opener), scope = std::move(scope)](const Json& args, const Caller&,
@@ -37,17 +23,18 @@ void register_opener_plugin(Router& router, std::shared_ptr<UrlOpener> opener, O
                 // Naming the application to open with is not offered: the system's choice for
                 // the scheme is the only handler the page can reach.
                 if (const auto with = args.find("with"); with != args.end() && !with->is_null()) {
-                    reply(CommandError{"opening with a chosen application is not supported"});
+                    reply(Error{errors::kChosenApplication});
                     return;
                 }
                 if (!scope.allows(url)) {
-                    reply(CommandError{"url not allowed on the configured scope: " + url});
+                    reply(Error{errors::url_not_in_scope(url)});
                     return;
                 }
-                on_main_thread([opener, url, reply = std::move(reply)]() {
-                    opener->open(url, [reply](std::optional<std::string> error) {
+                // The desktop's launcher belongs to the main loop.
+                call_on_main([opener, url, reply = std::move(reply)]() {
+                    opener->open(url, [reply](Status error) {
                         if (error) {
-                            reply(CommandError{std::move(*error)});
+                            reply(std::move(*error));
                         } else {
                             reply(Json(nullptr));
                         }
@@ -55,8 +42,8 @@ void register_opener_plugin(Router& router, std::shared_ptr<UrlOpener> opener, O
                 });
             },
     });
-    // "plugin:opener|reveal_item_in_dir" stays unserved: the page never asks for it, and the
-    // desktop offers no single dependable way to do it.
+    // reveal_item_in_dir stays unserved: the page never asks for it, and the desktop offers no
+    // single dependable way to do it. The router answers a call with its unserved-command error.
 }
 
 }  // namespace tamwick

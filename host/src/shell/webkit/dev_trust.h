@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "core/error.h"
+
 namespace tamwick {
 
 struct HostPort {
@@ -26,7 +28,6 @@ std::optional<HostPort> parse_https_origin(const std::string& origin);
 // Asynchronous, on the main loop. `done` gets nothing on success, else why the certificate was
 // not trusted (the service is down, the chain does not verify, ...).
 void trust_dev_certificate(WebKitWebContext* context, const std::string& ca_file,
-                           const std::string& origin,
-                           std::function<void(std::optional<std::string>)> done);
+                           const std::string& origin, std::function<void(Status)> done);
 
 }  // namespace tamwick

@@ -4,13 +4,15 @@
 //   window.__TAMWICK_HOST__   === true            the host marker
 //   window.__TAMWICK_BRIDGE__.invoke(command, args = {}, options) -> Promise
 // The promise resolves with the command's JSON answer (an ArrayBuffer for byte answers) or
-// rejects with the command's error text.
+// rejects with the command's error text. What travels on the channel: shell/bridge_codec.h.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
 #include <string>
+
+#include "app/permissions.h"
 
 namespace tamwick {
 
@@ -21,7 +23,7 @@ class Router;
 // carry `window_label` as their window; calls from pages that are not the host's own are
 // refused by the router.
 void install_bridge(WebKitWebView* view, std::uint64_t webview_id, const Router& router,
-                    std::string window_label = "main");
+                    std::string window_label = kMainWindowLabel);
 
 // The script injected at document start in the top frame of the host's own pages.
 const char* bridge_script_source();

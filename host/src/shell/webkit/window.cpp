@@ -1,19 +1,20 @@
+// The window on GTK 3 and WebKitGTK: one web context and data manager, the app scheme, the
+// bridge, the navigation policy, automation, the development certificate, the main loop.
 #include "shell/window.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 
-#include "build_config.h"
 #include "platform/data_dirs.h"
 #include "shell/app_scheme.h"
-#include "shell/bridge.h"
-#include "shell/dev_trust.h"
 #include "shell/gobject_ptr.h"
+#include "shell/webkit/app_scheme_handler.h"
+#include "shell/webkit/bridge.h"
+#include "shell/webkit/dev_trust.h"
 
 namespace tamwick {
 
@@ -88,45 +89,33 @@ WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer 
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
     auto* shell = static_cast<Shell*>(data);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, shell->app_name.c_str());
+    GValuePtr<WebKitApplicationInfo, webkit_application_info_unref> info(
+        webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), shell->app_name.c_str());
     unsigned major = 0, minor = 0, micro = 0;
     std::sscanf(shell->version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-    webkit_application_info_set_version(info, major, minor, micro);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    webkit_application_info_set_version(info.get(), major, minor, micro);
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_web_view), shell);
 }
 
 void set_window_icon(GtkWindow* window, const WindowIcon& icon) {
     if (icon.rgba.size() != static_cast<std::size_t>(WindowIcon::kSize * WindowIcon::kSize * 4))
         return;
-    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+    GBytesPtr bytes(g_bytes_new(icon.rgba.data(), icon.rgba.size()));
+    GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8,
                                                            WindowIcon::kSize, WindowIcon::kSize,
                                                            WindowIcon::kSize * 4));
-    g_bytes_unref(bytes);
     if (pixbuf) gtk_window_set_icon(window, pixbuf.get());
 }
 
 }  // namespace
 
-bool is_app_uri(const char* uri) {
-    if (!uri) return false;
-    const std::string prefix = std::string(kAppOrigin) + "/";
-    return std::strncmp(uri, prefix.c_str(), prefix.size()) == 0 ||
-           std::strcmp(uri, kAppOrigin) == 0;
-}
+Status run_main_window(const AppContext& ctx, const Router& router, bool automation) {
+    if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
 
-std::optional<std::string> run_main_window(const AppContext& ctx, const Router& router,
-                                           bool automation) {
-    if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
-
-    const auto data_dir = app_data_dir();
-    const auto cache_dir = app_cache_dir();
-    if (!data_dir || !cache_dir) return std::string("no home directory for the application data");
-    const auto web_data = *data_dir / "webview";
-    const auto web_cache = *cache_dir / "webview";
+    const auto web_data = ctx.dirs.data / "webview";
+    const auto web_cache = ctx.dirs.cache / "webview";
     for (const auto& dir : {web_data, web_cache}) {
         if (auto err = ensure_private_dir(dir)) return err;
     }
@@ -185,17 +174,16 @@ std::optional<std::string> run_main_window(const AppContext& ctx, const Router& 
     auto load = [&shell] {
         if (shell.view) webkit_web_view_load_uri(shell.view, shell.start_url.c_str());
     };
-    if (build::kDevTrustCert[0] != '\0') {
+    if (!ctx.dev_trust_cert.empty()) {
         // The document waits for the probe (bounded by its time-out) so the first images from
         // the sandbox already see the trusted certificate.
-        trust_dev_certificate(web_context.get(), build::kDevTrustCert, build::kServiceOrigin,
-                              [load](std::optional<std::string> error) {
-                                  if (error)
-                                      std::fprintf(stderr,
-                                                   "development certificate not trusted: %s\n",
-                                                   error->c_str());
-                                  load();
-                              });
+        trust_dev_certificate(
+            web_context.get(), ctx.dev_trust_cert, ctx.service_origin, [load](Status error) {
+                if (error)
+                    std::fprintf(stderr, "development certificate not trusted: %s\n",
+                                 error->message.c_str());
+                load();
+            });
     } else {
         load();
     }

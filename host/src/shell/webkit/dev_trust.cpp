@@ -1,4 +1,4 @@
-#include "shell/dev_trust.h"
+#include "shell/webkit/dev_trust.h"
 
 #include <gio/gio.h>
 
@@ -17,7 +17,7 @@ struct Probe {
     GObjectPtr<WebKitWebContext> context;
     GObjectPtr<GTlsDatabase> database;
     std::string host;
-    std::function<void(std::optional<std::string>)> done;
+    std::function<void(Status)> done;
 };
 
 // Hands our database to the TLS connection before its handshake, so GIO verifies the chain
@@ -31,15 +31,14 @@ void on_client_event(GSocketClient*, GSocketClientEvent event, GSocketConnectabl
 
 void on_connected(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<Probe> probe(static_cast<Probe*>(data));
-    GError* error = nullptr;
+    // The client was made for this probe alone; its last reference goes with it.
+    GObjectPtr<GSocketClient> client(G_SOCKET_CLIENT(source));
+    GErrorPtr error;
     GObjectPtr<GSocketConnection> connection(
-        g_socket_client_connect_to_host_finish(G_SOCKET_CLIENT(source), result, &error));
-    g_signal_handlers_disconnect_by_data(source, probe.get());
-    g_object_unref(source);
+        g_socket_client_connect_to_host_finish(client.get(), result, out(error)));
+    g_signal_handlers_disconnect_by_data(client.get(), probe.get());
     if (!connection) {
-        std::string why = error ? error->message : "connection failed";
-        g_clear_error(&error);
-        probe->done(why);
+        probe->done(Error{error ? error->message : "connection failed"});
         return;
     }
     GIOStream* base = G_IS_TCP_WRAPPER_CONNECTION(connection.get())
@@ -50,7 +49,7 @@ void on_connected(GObject* source, GAsyncResult* result, gpointer data) {
                                 ? g_tls_connection_get_peer_certificate(G_TLS_CONNECTION(base))
                                 : nullptr;
     if (!peer) {
-        probe->done(std::string("no certificate presented"));
+        probe->done(Error{"no certificate presented"});
         return;
     }
     webkit_web_context_allow_tls_certificate_for_host(probe->context.get(), peer,
@@ -83,19 +82,16 @@ std::optional<HostPort> parse_https_origin(const std::string& origin) {
 }
 
 void trust_dev_certificate(WebKitWebContext* context, const std::string& ca_file,
-                           const std::string& origin,
-                           std::function<void(std::optional<std::string>)> done) {
+                           const std::string& origin, std::function<void(Status)> done) {
     auto target = parse_https_origin(origin);
     if (!target) {
-        done("not an https origin: " + origin);
+        done(Error{"not an https origin: " + origin});
         return;
     }
-    GError* error = nullptr;
-    GObjectPtr<GTlsDatabase> database(g_tls_file_database_new(ca_file.c_str(), &error));
+    GErrorPtr error;
+    GObjectPtr<GTlsDatabase> database(g_tls_file_database_new(ca_file.c_str(), out(error)));
     if (!database) {
-        std::string why = error ? error->message : "cannot read " + ca_file;
-        g_clear_error(&error);
-        done(why);
+        done(Error{error ? std::string(error->message) : "cannot read " + ca_file});
         return;
     }
     std::string host = target->host;
@@ -103,7 +99,7 @@ void trust_dev_certificate(WebKitWebContext* context, const std::string& ca_file
     auto* probe = new Probe{GObjectPtr<WebKitWebContext>(WEBKIT_WEB_CONTEXT(g_object_ref(context))),
                             std::move(database), host, std::move(done)};
 
-    GSocketClient* client = g_socket_client_new();  // released in on_connected
+    GSocketClient* client = g_socket_client_new();  // owned by on_connected from here
     g_socket_client_set_tls(client, TRUE);
     g_socket_client_set_timeout(client, kProbeTimeoutSeconds);
     g_socket_client_set_enable_proxy(client, FALSE);  // the service is local in development

@@ -1,4 +1,7 @@
-#include "shell/bridge.h"
+// The bridge on WebKitGTK: the page-side script, and the script message handler that hands each
+// call to the router and its answer back. What travels, and why bytes travel as tagged base64,
+// is the contract in shell/bridge_codec.h.
+#include "shell/webkit/bridge.h"
 
 #include <glib.h>
 
@@ -6,7 +9,12 @@
 #include <utility>
 #include <variant>
 
+#include "app/command_names.h"
+#include "app/permissions.h"
+#include "core/error_texts.h"
+#include "shell/app_scheme.h"
 #include "shell/bridge_codec.h"
+#include "shell/gobject_ptr.h"
 #include "shell/main_thread.h"
 #include "shell/router.h"
 
@@ -50,8 +58,7 @@ constexpr const char kBridgeScript[] = R"JS((function () {
         return btoa(binary);
       };
   // Byte arguments (typed arrays, such as a request body) travel as base64 text tagged
-  // {"$bytes": ...}, which the host turns back into bytes: as a JSON list of numbers a
-  // megabyte would cost the host close to a second to read.
+  // {"$bytes": ...}, never as a list of numbers (see bridge_codec.h for the cost).
   var bytesAsText = function (key, value) {
     if (ArrayBuffer.isView(value)) {
       return { $bytes: toBase64(new Uint8Array(value.buffer, value.byteOffset, value.byteLength)) };
@@ -59,9 +66,8 @@ constexpr const char kBridgeScript[] = R"JS((function () {
     if (value instanceof ArrayBuffer) return { $bytes: toBase64(new Uint8Array(value)) };
     return value;
   };
-  // The host tags each answer: {json: value} or {bytes: base64}. The web view's reply channel
-  // carries no binary values, so bytes travel as base64 text and become a fresh ArrayBuffer
-  // here, before the caller sees them.
+  // The host tags each answer: {json: value} or {bytes: base64}; bytes become a fresh
+  // ArrayBuffer here, before the caller sees them.
   var unwrap = function (answer) {
     if (answer && typeof answer.bytes === 'string') return fromBase64(answer.bytes);
     return answer ? answer.json : undefined;
@@ -124,6 +130,18 @@ void release_binding(gpointer data, GClosure*) {
     delete binding;
 }
 
+using ScriptReplyPtr = GValuePtr<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
+using JsonTextPtr = GCharPtr;
+
+// A JSON or byte answer as a new script value in `context`; null for an error answer.
+GObjectPtr<JSCValue> answer_to_script_value(JSCContext* context, const CommandResult& result) {
+    const auto envelope = answer_envelope(result);
+    if (!envelope) return nullptr;
+    GObjectPtr<JSCValue> answer(jsc_value_new_from_json(context, envelope->c_str()));
+    if (!answer) jsc_context_clear_exception(context);
+    return answer;
+}
+
 // A call waiting for its answer: holds the page's reply and the script context the answer is
 // built in. Touched on the main thread only; answers exactly once, with an error if it is let
 // go of unanswered.
@@ -136,36 +154,34 @@ class PendingAnswer {
     PendingAnswer& operator=(const PendingAnswer&) = delete;
 
     ~PendingAnswer() {
-        if (reply_ == nullptr) return;
+        if (!reply_) return;
         // Never reached through the router, which always answers; kept so that the web
         // view's objects are still released on the main thread if that ever changes.
-        WebKitScriptMessageReply* reply = std::exchange(reply_, nullptr);
-        JSCContext* context = std::exchange(context_, nullptr);
+        auto reply = std::make_shared<ScriptReplyPtr>(std::move(reply_));
+        auto context = std::make_shared<GObjectPtr<JSCContext>>(std::move(context_));
         run_on_main([reply, context] {
-            webkit_script_message_reply_return_error_message(reply, "the call was not answered");
-            webkit_script_message_reply_unref(reply);
-            g_object_unref(context);
+            webkit_script_message_reply_return_error_message(reply->get(),
+                                                             errors::kCallNotAnswered);
         });
     }
 
     void answer(const CommandResult& result) {
-        if (reply_ == nullptr) return;
-        if (const auto* error = std::get_if<CommandError>(&result)) {
-            webkit_script_message_reply_return_error_message(reply_, error->message.c_str());
-        } else if (JSCValue* value = answer_to_script_value(context_, result)) {
-            webkit_script_message_reply_return_value(reply_, value);
-            g_object_unref(value);
+        if (!reply_) return;
+        if (const auto* error = std::get_if<Error>(&result)) {
+            webkit_script_message_reply_return_error_message(reply_.get(), error->message.c_str());
+        } else if (auto value = answer_to_script_value(context_.get(), result)) {
+            webkit_script_message_reply_return_value(reply_.get(), value.get());
         } else {
-            webkit_script_message_reply_return_error_message(reply_,
-                                                             "the answer could not be delivered");
+            webkit_script_message_reply_return_error_message(reply_.get(),
+                                                             errors::kAnswerNotDelivered);
         }
-        webkit_script_message_reply_unref(std::exchange(reply_, nullptr));
-        g_object_unref(std::exchange(context_, nullptr));
+        reply_.reset();
+        context_.reset();
     }
 
   private:
-    WebKitScriptMessageReply* reply_;
-    JSCContext* context_;
+    ScriptReplyPtr reply_;
+    GObjectPtr<JSCContext> context_;
 };
 
 // The reply handed to the router: moves the pending answer to the main thread, so the last
@@ -188,17 +204,16 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
 
         // The bridge script posts the call as JSON text; anything else posted to the channel
         // is read as JSON too.
-        char* json = jsc_value_is_string(message) ? jsc_value_to_string(message)
-                                                  : jsc_value_to_json(message, 0);
-        if (json == nullptr) {
+        JsonTextPtr json(jsc_value_is_string(message) ? jsc_value_to_string(message)
+                                                      : jsc_value_to_json(message, 0));
+        if (!json) {
             jsc_context_clear_exception(jsc_value_get_context(message));
-            pending->answer(CommandError{"the call's arguments cannot be sent as JSON"});
+            pending->answer(Error{errors::kArgumentsNotJson});
             return TRUE;
         }
-        auto parsed = parse_bridge_message(json);
-        g_free(json);
-        if (const auto* error = std::get_if<std::string>(&parsed)) {
-            pending->answer(CommandError{*error});
+        auto parsed = parse_bridge_message(json.get());
+        if (const auto* error = std::get_if<Error>(&parsed)) {
+            pending->answer(*error);
             return TRUE;
         }
         auto& call = std::get<BridgeCall>(parsed);
@@ -208,7 +223,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
         binding->router->dispatch(call.command, call.args, caller,
                                   reply_on_main(std::move(pending)));
     } catch (...) {
-        webkit_script_message_reply_return_error_message(reply, "the call failed in the host");
+        webkit_script_message_reply_return_error_message(reply, errors::kCallFailedInHost);
     }
     return TRUE;
 }
@@ -233,11 +248,10 @@ void install_bridge(WebKitWebView* view, std::uint64_t webview_id, const Router&
     // Top frame only, and only on the host's own scheme: remote pages never get the bridge.
     const std::string own_pages = std::string(kAppScheme) + "://*/*";
     const gchar* const allow_list[] = {own_pages.c_str(), nullptr};
-    WebKitUserScript* script =
+    GValuePtr<WebKitUserScript, webkit_user_script_unref> script(
         webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-    webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr));
+    webkit_user_content_manager_add_script(manager, script.get());
 }
 
 }  // namespace tamwick

@@ -1,0 +1,19 @@
+// The host's one base64 (the standard alphabet, with padding): the bridge carries bytes as
+// base64 text in both directions, because neither of its channels carries binary values.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tamwick {
+
+std::string base64_encode(std::span<const std::uint8_t> bytes);
+
+// Nothing when `text` is not strict base64 (stray characters, wrong padding).
+std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
+
+}  // namespace tamwick

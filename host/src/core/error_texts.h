@@ -1,0 +1,95 @@
+// The texts of the errors the host answers the page with, in one place. The page shows some of
+// them and matches on others ("Request cancelled", the scope refusal's opening words), so a
+// change here is a change of contract. Texts that name something are built by the functions.
+// (The request-configuration checks name the field they refuse next to the check itself.)
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tamwick::errors {
+
+// The command gate.
+inline std::string not_allowed(std::string_view command) {
+    return std::string(command) + " not allowed";
+}
+inline std::string command_not_found(std::string_view command) {
+    return "command " + std::string(command) + " not found";
+}
+inline std::string no_answer(std::string_view command) {
+    return std::string(command) + " ended without an answer";
+}
+inline std::string command_failed(std::string_view command) {
+    return std::string(command) + " failed";
+}
+inline std::string registered_twice(std::string_view command) {
+    return "command " + std::string(command) + " is registered twice";
+}
+inline std::string arguments_not_object(std::string_view command) {
+    return std::string(command) + ": arguments must be an object";
+}
+inline std::string missing_argument(std::string_view command, std::string_view argument) {
+    return std::string(command) + ": missing required argument " + std::string(argument);
+}
+inline std::string wrong_argument_type(std::string_view command, std::string_view argument,
+                                       std::string_view type) {
+    return std::string(command) + ": argument " + std::string(argument) + " must be " +
+           std::string(type);
+}
+
+// The bridge.
+inline constexpr const char* kCallNotJson = "the call is not valid JSON";
+inline constexpr const char* kCallNotObject = "the call must be an object";
+inline constexpr const char* kCallNamesNoCommand = "the call names no command";
+inline constexpr const char* kBadByteArgument = "a byte argument is not valid base64";
+inline constexpr const char* kArgumentsNotJson = "the call's arguments cannot be sent as JSON";
+inline constexpr const char* kCallNotAnswered = "the call was not answered";
+inline constexpr const char* kAnswerNotDelivered = "the answer could not be delivered";
+inline constexpr const char* kCallFailedInHost = "the call failed in the host";
+
+// URL scopes (the HTTP client and the opener share the refusal).
+inline std::string url_not_in_scope(std::string_view url) {
+    return "url not allowed on the configured scope: " + std::string(url);
+}
+
+// The HTTP client.
+inline constexpr const char* kRequestCancelled = "Request cancelled";
+inline constexpr const char* kHttpClientStopped = "the HTTP client has stopped";
+inline constexpr const char* kNoResponse = "the server sent no response";
+inline constexpr const char* kCannotSetUpRequest = "cannot set up the request";
+inline constexpr const char* kCannotStartRequest = "cannot start the request";
+inline std::string unknown_id(std::string_view given) { return "unknown id " + std::string(given); }
+inline std::string unknown_request_id(std::uint64_t id) {
+    return "unknown request id " + std::to_string(id);
+}
+inline std::string unknown_body_id(std::uint64_t id) {
+    return "unknown body id " + std::to_string(id);
+}
+inline std::string already_sent(std::uint64_t id) {
+    return "request " + std::to_string(id) + " is already being sent";
+}
+inline std::string read_pending(std::uint64_t id) {
+    return "a read of body " + std::to_string(id) + " is already pending";
+}
+inline std::string redirect_without_location(long status) {
+    return "redirect " + std::to_string(status) + " without a usable location";
+}
+inline std::string too_many_redirects(long limit) {
+    return "too many redirects (more than " + std::to_string(limit) + ")";
+}
+inline std::string redirected_out_of_scope(std::string_view target, std::string_view from) {
+    return url_not_in_scope(target) + " (redirected from " + std::string(from) + ")";
+}
+
+// The opener and the clipboard.
+inline constexpr const char* kChosenApplication =
+    "opening with a chosen application is not supported";
+inline constexpr const char* kUrlNotOpened = "the URL could not be opened";
+inline constexpr const char* kNoClipboardDisplay = "no display to hold the clipboard";
+inline constexpr const char* kClipboardNotUtf8 = "clipboard text is not valid UTF-8";
+
+// The session vault.
+inline constexpr const char* kEmptyAuthSession = "empty auth session";
+
+}  // namespace tamwick::errors

@@ -1,0 +1,14 @@
+// The certificates the HTTP client trusts: the system store, and in development builds one
+// extra authority (the sandbox's) besides it, never instead of it.
+#pragma once
+
+#include <string>
+
+namespace tamwick::http {
+
+// The PEM text to hand libcurl: the system store followed by `extra_ca_file`. Empty when there
+// is no extra file (libcurl then reads the system store itself) or it cannot be read, which is
+// reported on stderr: the client then trusts the system store only.
+std::string ca_bundle_with(const std::string& extra_ca_file);
+
+}  // namespace tamwick::http
