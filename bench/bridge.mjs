@@ -37,7 +37,7 @@ const workload = `${hostBridgeScript()}
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const app = await startApp({ sandbox: true });
+const app = await startApp({ desktop: true, sandbox: true });
 try {
   const { session } = app;
   const cases = [

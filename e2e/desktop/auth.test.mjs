@@ -7,7 +7,7 @@ import { footerIdLine, signInBySms } from '../support/auth.mjs';
 import { invokeFromPage } from '../support/desktop.mjs';
 import { signInLabel, smsSendFailed } from '../support/texts.mjs';
 
-withApp({ sandbox: true }, (app) => {
+withApp({ desktop: true, sandbox: true }, (app) => {
   /** Starts the app anew at `hash` in `locale` and waits until the stored session has been looked up. */
   async function openAt(hash, locale) {
     const session = await app.restart();

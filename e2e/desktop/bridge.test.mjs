@@ -25,7 +25,7 @@ const fetchThroughHost = `
   }
   return { status: head.status, url: head.url, text: new TextDecoder().decode(new Uint8Array(pieces)) };`;
 
-withApp({ sandbox: true }, (app) => {
+withApp({ desktop: true, sandbox: true }, (app) => {
   describe('the command bridge in the real window', () => {
     it('carries a service call through the host HTTP client to the sandbox and back', async () => {
       const answer = await app.session.executeAsync(fetchThroughHost, `${SANDBOX_ORIGIN}/v1/desktop_auth/create`, 'POST', 'ra=1&client=macos');

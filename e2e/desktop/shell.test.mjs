@@ -8,7 +8,7 @@ import { navLabels } from '../support/texts.mjs';
 const navTexts = (session) =>
   session.execute(`return [...document.querySelectorAll('.main-nav .nav-item')].map((el) => el.innerText.trim());`);
 
-withApp({}, (app) => {
+withApp({ desktop: true }, (app) => {
   describe('the desktop window', () => {
     it('opens with its title and size and shows the shell', async () => {
       const { session } = app;

@@ -3,15 +3,15 @@
 // them, whatever happened in between. A part that cannot start (sandbox, Xvfb, session bus,
 // keyring, driver) fails the file; nothing is skipped.
 //
-//   withApp({ sandbox: true }, (app) => {
+//   withApp({ desktop: true, sandbox: true }, (app) => {
 //     describe('...', () => { it('...', async () => { await app.session.find(...) }) });
 //   });
 //
 // needs:
 //   sandbox: true      the sandbox service on the port the UI was built against (app.sandbox)
-//   browser: true      the built UI in Debian's Chromium: app.open(hash, options) gives a page
-//   otherwise          the real app under Xvfb, with its own session bus and keyring, driven
+//   desktop: true      the real app under Xvfb, with its own session bus and keyring, driven
 //                      through WebKitWebDriver: app.session, app.restart(), app.openedLinks()
+//   browser: true      the built UI in Debian's Chromium: app.open(hash, options) gives a page
 import { after, before } from 'node:test';
 import { launchBrowser, openPage } from './browser.mjs';
 import { startDesktopEnvironment } from './desktop.mjs';
@@ -45,13 +45,14 @@ export class AppUnderTest {
   async start() {
     try {
       if (this.#needs.sandbox) this.sandbox = await this.#started(startSandbox());
-      if (this.#needs.browser) {
-        this.#server = await this.#started(serveUi(), (server) => server.close());
-        this.#browser = await this.#started(launchBrowser(), (browser) => browser.close());
-      } else {
+      if (this.#needs.desktop) {
         this.#desktop = await this.#started(startDesktopEnvironment());
         this.#stops.push(() => this.#quit());
         await this.restart();
+      }
+      if (this.#needs.browser) {
+        this.#server = await this.#started(serveUi(), (server) => server.close());
+        this.#browser = await this.#started(launchBrowser(), (browser) => browser.close());
       }
     } catch (error) {
       await this.stop();
