@@ -5,9 +5,9 @@
 // Not a test: nothing here passes or fails.
 //
 //   node bench/bridge.mjs
-import { startDesktopEnvironment } from '../e2e/support/desktop.mjs';
+import { startApp } from '../e2e/support/app.mjs';
 import { hostBridgeScript } from '../e2e/support/page-modules.mjs';
-import { SANDBOX_ORIGIN, startSandbox } from '../e2e/support/sandbox.mjs';
+import { SANDBOX_ORIGIN } from '../e2e/support/sandbox.mjs';
 
 // Runs `rounds` of one workload with one transport in the page; answers the milliseconds of each.
 const workload = `${hostBridgeScript()}
@@ -37,12 +37,9 @@ const workload = `${hostBridgeScript()}
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-const sandbox = await startSandbox();
-const desktop = await startDesktopEnvironment();
-const app = await desktop.launch();
+const app = await startApp({ desktop: true, sandbox: true });
 try {
   const { session } = app;
-  await session.waitUntil(`document.querySelectorAll('.main-nav .nav-item').length === 5`);
   const cases = [
     ['small', 'small GET, per request', 40, (ms) => `${ms.toFixed(2)} ms`],
     ['large', '10 MB body', 5, (ms) => `${(10 / (ms / 1000)).toFixed(1)} MB/s (${ms.toFixed(0)} ms)`],
@@ -63,7 +60,5 @@ try {
     );
   }
 } finally {
-  await app.quit();
-  await desktop.stop();
-  await sandbox.stop();
+  await app.stop();
 }

@@ -11,10 +11,10 @@ import { serveUi } from '../e2e/support/static-server.mjs';
 import { Session } from '../e2e/support/webdriver.mjs';
 import { freePort, startProcess, waitFor, sleep } from '../e2e/support/processes.mjs';
 import { desktopBinary } from '../e2e/support/paths.mjs';
+import { shellReady } from '../e2e/support/app.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-const shellReady = `return document.querySelectorAll('.main-nav .nav-item').length === 5;`;
 
 function descendants(pid) {
   const all = fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name));
@@ -69,7 +69,7 @@ async function measure(binary, env, url) {
   });
   const session = new Session(base, (await response.json()).value.sessionId);
   if (url) await session.call('POST', '/url', { url });
-  await waitFor(() => session.execute(shellReady), { interval: 5, timeout: 30000, what: 'the shell' });
+  await shellReady(session, { interval: 5, timeout: 30000 });
   const elapsed = performance.now() - started;
   await sleep(300); // let the page settle before reading the peak
   const memory = peakMemoryKiB(driver.child.pid);

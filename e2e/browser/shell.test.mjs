@@ -1,87 +1,73 @@
 // The shell in Chromium: both languages, both themes, the active entry, the icon rail.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
-import { launchBrowser, openPage } from '../support/browser.mjs';
-import { serveUi } from '../support/static-server.mjs';
+import { describe, it } from 'node:test';
+import { withApp } from '../support/app.mjs';
 import { navLabels, signInLabel, themeBackground } from '../support/texts.mjs';
-
-let server;
-let browser;
-
-before(async () => {
-  server = await serveUi();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
 
 const navTexts = (page) => page.locator('.main-nav .nav-item').allInnerTexts();
 
-describe('the shell', () => {
-  for (const locale of ['zh-Hans', 'ko']) {
-    for (const theme of ['light', 'dark']) {
-      it(`renders in ${locale}, ${theme}`, async () => {
-        const { page, context, errors } = await openPage(browser, `${server.url}/#/`, { locale, colorScheme: theme });
-        await page.locator('.main-nav .nav-item').first().waitFor();
-        assert.deepEqual((await navTexts(page)).map((t) => t.trim()), navLabels[locale]);
-        assert.equal(await page.evaluate(() => document.documentElement.lang), locale);
-        assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), theme);
-        const background = await page.locator('.app-frame').evaluate((el) => getComputedStyle(el).backgroundColor);
-        assert.equal(background, themeBackground[theme]);
-        // Signed out: the footer invites to sign in.
-        assert.match(await page.locator('.sidebar-footer').innerText(), new RegExp(signInLabel[locale]));
-        // The update button belongs to the desktop host only.
-        assert.equal(await page.locator('.sidebar-update-button').count(), 0);
-        assert.deepEqual(errors, []);
-        await context.close();
-      });
+withApp({ browser: true }, (app) => {
+  describe('the shell', () => {
+    for (const locale of ['zh-Hans', 'ko']) {
+      for (const theme of ['light', 'dark']) {
+        it(`renders in ${locale}, ${theme}`, async () => {
+          const { page, context, errors } = await app.open('#/', { locale, colorScheme: theme });
+          assert.deepEqual((await navTexts(page)).map((t) => t.trim()), navLabels[locale]);
+          assert.equal(await page.evaluate(() => document.documentElement.lang), locale);
+          assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), theme);
+          const background = await page.locator('.app-frame').evaluate((el) => getComputedStyle(el).backgroundColor);
+          assert.equal(background, themeBackground[theme]);
+          // Signed out: the footer invites to sign in.
+          assert.match(await page.locator('.sidebar-footer').innerText(), new RegExp(signInLabel[locale]));
+          // The update button belongs to the desktop host only.
+          assert.equal(await page.locator('.sidebar-update-button').count(), 0);
+          assert.deepEqual(errors, []);
+          await context.close();
+        });
+      }
     }
-  }
 
-  it('marks the active entry by route', async () => {
-    const { page, context } = await openPage(browser, `${server.url}/#/`);
-    const cases = [
-      ['#/', ['home']],
-      ['#/community', ['community']],
-      ['#/orders', []],
-      ['#/profile', ['profile']],
-      ['#/profile/posts', ['profile']],
-      ['#/profile/settings/unknown', ['profile']],
-    ];
-    const keys = ['home', 'community', 'mall', 'messages', 'profile'];
-    for (const [hash, expected] of cases) {
-      await page.evaluate((h) => (location.hash = h), hash);
-      await page.waitForFunction((h) => location.hash === h, hash);
-      await page.waitForTimeout(50);
-      const active = await page
-        .locator('.main-nav .nav-item')
-        .evaluateAll((items, k) => items.map((el, i) => (el.classList.contains('active') ? k[i] : null)).filter(Boolean), keys);
-      assert.deepEqual(active, expected, hash);
-    }
-    await context.close();
-  });
-
-  it('folds the sidebar into an icon rail at 900 px', async () => {
-    const { page, context } = await openPage(browser, `${server.url}/#/`, { width: 900 });
-    await page.locator('.sidebar').waitFor();
-    const width = await page.locator('.sidebar').evaluate((el) => el.getBoundingClientRect().width);
-    assert.equal(Math.round(width), 76);
-    assert.equal(await page.locator('.publish-button').isVisible(), false);
-    assert.equal(await page.locator('.brand-copy').isVisible(), false);
-    await context.close();
-  });
-
-  it('keeps the window frame from scrolling', async () => {
-    const { page, context } = await openPage(browser, `${server.url}/#/`, { width: 800, height: 620 });
-    await page.locator('.sidebar').waitFor();
-    const offset = await page.evaluate(() => {
-      window.scrollTo(500, 2000);
-      return [window.scrollX, window.scrollY];
+    it('marks the active entry by route', async () => {
+      const { page, context } = await app.open('#/');
+      // Each route with the screen it shows and the entries marked active.
+      const cases = [
+        ['#/community', 'community-view', ['community']],
+        ['#/', 'home-view', ['home']],
+        ['#/orders', 'orders-view', []],
+        ['#/profile', 'profile-view', ['profile']],
+        ['#/profile/posts', 'my-posts-view', ['profile']],
+        ['#/profile/settings/unknown', 'profile-settings-view', ['profile']],
+      ];
+      const keys = ['home', 'community', 'mall', 'messages', 'profile'];
+      for (const [hash, screen, expected] of cases) {
+        await page.evaluate((h) => (location.hash = h), hash);
+        // The new screen is in place: the router has rendered the route, links included.
+        await page.locator(`.main-content > .screen.${screen}`).waitFor();
+        const active = await page
+          .locator('.main-nav .nav-item')
+          .evaluateAll((items, k) => items.map((el, i) => (el.classList.contains('active') ? k[i] : null)).filter(Boolean), keys);
+        assert.deepEqual(active, expected, hash);
+      }
+      await context.close();
     });
-    assert.deepEqual(offset, [0, 0]);
-    await context.close();
+
+    it('folds the sidebar into an icon rail at 900 px', async () => {
+      const { page, context } = await app.open('#/', { width: 900 });
+      const width = await page.locator('.sidebar').evaluate((el) => el.getBoundingClientRect().width);
+      assert.equal(Math.round(width), 76);
+      assert.equal(await page.locator('.publish-button').isVisible(), false);
+      assert.equal(await page.locator('.brand-copy').isVisible(), false);
+      await context.close();
+    });
+
+    it('keeps the window frame from scrolling', async () => {
+      const { page, context } = await app.open('#/', { width: 800, height: 620 });
+      const offset = await page.evaluate(() => {
+        window.scrollTo(500, 2000);
+        return [window.scrollX, window.scrollY];
+      });
+      assert.deepEqual(offset, [0, 0]);
+      await context.close();
+    });
   });
 });

@@ -11,12 +11,14 @@ import { startDriverSession } from './webdriver.mjs';
 /** Display, session bus and keyring shared by every launch of one test file. */
 export async function startDesktopEnvironment() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'tamwick-home-'));
-  const xvfb = await startXvfb();
+  let xvfb;
   let bus;
   try {
+    xvfb = await startXvfb();
     bus = await startSessionBus(home);
   } catch (error) {
-    await xvfb.stop();
+    await xvfb?.stop();
+    fs.rmSync(home, { recursive: true, force: true });
     throw error;
   }
   // Links handed to the system open in a recording handler of the test's own, never in a
@@ -69,4 +71,9 @@ export async function startDesktopEnvironment() {
       fs.rmSync(home, { recursive: true, force: true });
     },
   };
+}
+
+/** Runs a host command from the page; resolves to {ok, value} or {ok: false, error}. */
+export function invokeFromPage(session, command, args = {}) {
+  return session.executeAsync(`return await window.__TAMWICK_BRIDGE__.invoke(arguments[0], arguments[1]);`, command, args);
 }

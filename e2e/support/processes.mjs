@@ -11,7 +11,14 @@ export function startProcess(command, args, options = {}) {
   };
   child.stdout.on('data', keep);
   child.stderr.on('data', keep);
-  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  // A command that cannot be spawned at all (not installed) reports an error and never exits.
+  const exited = new Promise((resolve) => {
+    child.once('exit', (code, signal) => resolve({ code, signal }));
+    child.once('error', (error) => {
+      keep(`${command}: ${error.message}\n`);
+      resolve({ code: null, signal: null, error });
+    });
+  });
   return {
     child,
     exited,

@@ -1,4 +1,5 @@
-// Signing in through the real sign-in card, with the sandbox playing the phone.
+// The auth area in the real window: signing in through the sign-in card, with the sandbox
+// playing the phone.
 import { waitFor } from './processes.mjs';
 
 /** Page-side expression: the footer's id line, or '' while nobody is signed in. */
@@ -19,9 +20,4 @@ export async function signInBySms(session, sandbox, phone) {
   );
   await (await session.find('.login-panel input[name="code"]')).type(sent.code);
   await (await session.find('.login-submit')).click();
-}
-
-/** Runs a host command from the page; resolves to {ok, value} or {ok: false, error}. */
-export function invokeFromPage(session, command, args = {}) {
-  return session.executeAsync(`return await window.__TAMWICK_BRIDGE__.invoke(arguments[0], arguments[1]);`, command, args);
 }
