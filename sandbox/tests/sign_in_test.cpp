@@ -1,6 +1,6 @@
 // desktop_auth sign-in by SMS and by QR ticket, reset, and state kept across a restart.
-#include "db.h"
-#include "members.h"
+#include "areas/auth/members.h"
+#include "core/db.h"
 #include "sandbox_fixture.h"
 
 namespace sandbox::testing {
