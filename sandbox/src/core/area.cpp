@@ -20,13 +20,17 @@ std::deque<Area>& registered() {
 AreaRegistration::AreaRegistration(Area area) { registered().push_back(std::move(area)); }
 
 std::vector<const Area*> ordered_areas() {
-    std::vector<const Area*> pending;
+    std::vector<const Area*> areas;
+    for (const auto& area : registered()) areas.push_back(&area);
+    return order_areas(std::move(areas));
+}
+
+std::vector<const Area*> order_areas(std::vector<const Area*> pending) {
     std::set<std::string> names;
-    for (const auto& area : registered()) {
-        if (!names.insert(area.name).second) {
-            throw std::logic_error("sandbox area registered twice: " + area.name);
+    for (const auto* area : pending) {
+        if (!names.insert(area->name).second) {
+            throw std::logic_error("sandbox area registered twice: " + area->name);
         }
-        pending.push_back(&area);
     }
     for (const auto* area : pending) {
         for (const auto& before : area->seeded_after) {

@@ -37,9 +37,11 @@ class AreaRegistration {
     explicit AreaRegistration(Area area);
 };
 
-// Every registered area, each after the areas it is seeded after, otherwise by name, so the
-// order never depends on the order of linking. Throws std::logic_error for a missing area
-// named in seeded_after, a cycle or a name used twice.
+// The areas given, each after the areas it is seeded after, otherwise by name, so the order
+// never depends on the order of linking. Throws std::logic_error for a missing area named in
+// seeded_after, a cycle or a name used twice.
+std::vector<const Area*> order_areas(std::vector<const Area*> areas);
+// Every registered area, in that order.
 std::vector<const Area*> ordered_areas();
 
 }  // namespace sandbox
