@@ -2,8 +2,8 @@
 // /v1 methods and its /sandbox/ controls from its own files, and registers itself with one
 // AreaRegistration at namespace scope:
 //
-//     const AreaRegistration kRegistration{{.name = "cart", .seeded_after = {"auth", "mall"},
-//     ...}};
+//     const AreaRegistration kRegistration{{
+//         .name = "cart", .seeded_after = {"auth", "mall"}, .schema = ..., ...}};
 //
 // Nothing central lists the areas. The sandbox is built as an OBJECT library, so every area's
 // registration object is linked into the program and into the tests alike.
