@@ -75,9 +75,11 @@ TEST_F(SandboxTest, SqlInParametersIsJustData) {
     auto envelope =
         call("desktop_auth/status", {{"ticket", injection}, {"poll_secret", injection}});
     EXPECT_EQ(envelope["code"], 404);
+    EXPECT_EQ(envelope["data"]["error"], "unknown ticket");
     // A code that matches no code, although a code waits for that phone.
     envelope = call("desktop_auth/sms_login", {{"phone", "13800138000"}, {"code", injection}});
     EXPECT_EQ(envelope["code"], 401);
+    EXPECT_EQ(envelope["data"]["error"], "the verification code is wrong; 4 tries left");
     // A phone that matches no outbox entry.
     EXPECT_EQ(get("/sandbox/sms/last?phone=%27%20OR%201%3D1%20--").status, 404);
     // A file path that names no file.

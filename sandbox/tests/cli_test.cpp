@@ -1,5 +1,5 @@
 // Command-line input: good options parse, bad ones exit with status 2 and say why.
-#include "cli.h"
+#include "core/cli.h"
 
 #include <gtest/gtest.h>
 

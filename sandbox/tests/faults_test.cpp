@@ -74,13 +74,26 @@ TEST_F(SandboxTest, DelayComesBeforeTheAnswerAndDeleteAllClears) {
 }
 
 TEST_F(SandboxTest, RefusesUnusableFaults) {
-    for (const char* body :
-         {R"({"delay_ms":10})", R"({"method":"create","code":1})", R"({"method":"a/b"})",
-          R"({"method":"a/b","code":0})", R"({"method":"a/b","status":99})",
-          R"({"method":"a/b","delay_ms":-1})", R"({"method":"a/b","html":"yes"})", "not json"}) {
-        const auto reply = post_json_text("/sandbox/fault", body);
-        EXPECT_EQ(reply.status, 400) << body;
-        EXPECT_FALSE(reply.parsed().value("error", "").empty()) << body;
+    struct Case {
+        const char* body;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"({"delay_ms":10})", R"(method ("controller/method") is required)"},
+        {R"({"method":"create","code":1})", "method must look like controller/method"},
+        {R"({"method":"a/b"})",
+         "nothing to inject: give delay_ms, status, html, broken_json or code"},
+        {R"({"method":"a/b","code":0})", "code 0 is success, not a fault"},
+        {R"({"method":"a/b","status":99})", "status must be an HTTP status between 200 and 599"},
+        {R"({"method":"a/b","delay_ms":-1})", "delay_ms must be between 0 and 120000"},
+        {R"({"method":"a/b","html":"yes"})", "html must be true or false"},
+        {"not json", "malformed JSON body"},
+        {"[1]", "the body must be a JSON object"},
+    };
+    for (const auto& c : cases) {
+        const auto reply = post_json_text("/sandbox/fault", c.body);
+        EXPECT_EQ(reply.status, 400) << c.body;
+        EXPECT_EQ(reply.parsed(), json({{"error", c.error}})) << c.body;
     }
     EXPECT_EQ(call(kMethod)["code"], 0);
 }

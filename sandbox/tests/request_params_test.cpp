@@ -1,6 +1,6 @@
 // Where the member's token is found: header `token` first, else the `key` field of a form or
 // of a JSON body.
-#include "request_params.h"
+#include "core/request_params.h"
 
 #include <gtest/gtest.h>
 
@@ -24,14 +24,15 @@ TEST(CallInput, FindsTheTokenInTheHeaderOrTheKeyField) {
     };
     for (const auto& c : cases) {
         httplib::Request request;
+        RequestBody body;
         if (!c.header.empty()) request.set_header("token", c.header);
         if (!c.form_key.empty()) request.params.emplace("key", c.form_key);
         if (!c.json_body.empty()) {
             request.set_header("Content-Type", "application/json");
-            request.body = c.json_body;
+            body.text = c.json_body;
         }
         CallInput input;
-        ASSERT_FALSE(read_call_input(request, input)) << c.name;
+        ASSERT_FALSE(read_call_input(request, body, input)) << c.name;
         EXPECT_EQ(input.token, c.expected) << c.name;
     }
 }
@@ -39,11 +40,12 @@ TEST(CallInput, FindsTheTokenInTheHeaderOrTheKeyField) {
 TEST(CallInput, JsonParamsBecomeFormLikeTexts) {
     httplib::Request request;
     request.set_header("Content-Type", "application/json; charset=utf-8");
-    request.body = R"({"ra":1,"params":{"id":42,"on":true,"name":"延吉 연길","gone":null,
-                     "list":[1,2]}})";
+    const RequestBody body{R"({"ra":1,"params":{"id":42,"on":true,"name":"延吉 연길","gone":null,
+                     "list":[1,2]}})",
+                           {}};
     request.params.emplace("id", "7");  // the body wins over the query
     CallInput input;
-    ASSERT_FALSE(read_call_input(request, input));
+    ASSERT_FALSE(read_call_input(request, body, input));
     EXPECT_EQ(input.params.get("id"), "42");
     EXPECT_EQ(input.params.get("on"), "1");
     EXPECT_EQ(input.params.get("name"), "延吉 연길");

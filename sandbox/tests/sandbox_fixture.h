@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "server.h"
+#include "core/server.h"
 
 namespace sandbox::testing {
 

@@ -1,0 +1,46 @@
+// Members and their sessions: what every area's methods need to know who is calling. Other
+// areas include this header and are seeded after "auth" when their rows name members.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "core/db.h"
+#include "core/method_registry.h"
+
+namespace sandbox {
+
+struct Member {
+    std::int64_t id = 0;
+    std::string username;
+    std::string truename;
+    std::string mobile;
+    std::string avatar;
+};
+
+std::optional<Member> find_member(Db& db, std::int64_t id);
+std::optional<Member> find_member_by_mobile(Db& db, const std::string& mobile);
+Member register_member(Db& db, const std::string& mobile, std::int64_t now_ms);
+
+// A fresh random token for the member; only its digest is stored.
+std::string open_session(Db& db, std::int64_t member_id, const std::string& client,
+                         std::int64_t now_ms);
+std::optional<std::int64_t> member_for_token(Db& db, const std::string& token);
+
+// The calling member, or a failure envelope (code 401) to answer with.
+struct Caller {
+    std::optional<Member> member;
+    MethodResult failure;
+};
+Caller require_member(CallContext& context);
+
+// A path served by this sandbox ("/sandbox/...") made absolute; other texts unchanged.
+std::string public_url(const std::string& origin, const std::string& path);
+
+// The sign-in answer: key, userid, username, truename, usermobile, useravatar.
+nlohmann::json session_answer(const Member& member, const std::string& token,
+                              const std::string& origin, bool userid_as_text);
+
+}  // namespace sandbox

@@ -1,0 +1,27 @@
+// What the routes of one running sandbox share.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/control_registry.h"
+#include "core/db.h"
+#include "core/faults.h"
+#include "core/method_registry.h"
+
+namespace sandbox {
+
+struct SandboxState {
+    std::unique_ptr<Db> db;
+    // One call at a time touches the database; handlers hold this while they run.
+    std::mutex db_mutex;
+    FaultTable faults;
+    MethodRegistry methods;
+    ControlRegistry controls;
+    std::string origin;
+};
+
+std::int64_t now_ms();
+
+}  // namespace sandbox
