@@ -133,7 +133,7 @@ describe('the update button', () => {
     await wrapper.trigger('click');
     await flushPromises();
     expect(window.alert).toHaveBeenLastCalledWith('无法检查更新，请稍后重试。');
-    expect(console.error).toHaveBeenCalledWith('desktop update check failed', expect.any(Error));
+    expect(console.error).toHaveBeenCalledWith('desktop update check failed', new Error('offline'));
     expect(window.confirm).not.toHaveBeenCalled();
   });
 
@@ -150,7 +150,7 @@ describe('the update button', () => {
     await wrapper.trigger('click');
     await flushPromises();
     expect(invoke.mock.calls.map(([command]) => command)).toEqual(['install_desktop_update']);
-    expect(console.error).toHaveBeenCalledWith('desktop update install failed', expect.any(Error));
+    expect(console.error).toHaveBeenCalledWith('desktop update install failed', new Error('signature mismatch'));
     expect(window.alert).toHaveBeenLastCalledWith('更新安装失败，请稍后重试。');
   });
 });

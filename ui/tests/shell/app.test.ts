@@ -62,7 +62,7 @@ describe('the application', () => {
     vi.stubGlobal('alert', alert);
     const { wrapper } = await startApp('/', true);
     expect(wrapper.find('.sidebar-update-button').exists()).toBe(true);
-    expect(console.error).toHaveBeenCalledWith('desktop update check failed', expect.any(Error));
+    expect(console.error).toHaveBeenCalledWith('desktop update check failed', new Error('offline'));
     expect(alert).not.toHaveBeenCalled();
     vi.unstubAllGlobals();
   });
