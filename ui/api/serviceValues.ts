@@ -61,7 +61,8 @@ export function parseNumber(value: unknown): number {
  * A value read "as a number": the value converted to a number, 0 when it is absent or not a
  * finite number. Unlike parseNumber no thousands comma is removed ("1,280" gives 0), and what
  * the conversion accepts counts ("0x10" gives 16, true gives 1, blank text gives 0). The rule of
- * the community board, the message centre and the sign-in answers.
+ * the community board and the message centre; the sign-in answers and the envelope's page count
+ * read the same way.
  */
 export function asNumber(value: unknown): number {
   if (typeof value === 'symbol') return 0;
