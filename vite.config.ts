@@ -49,5 +49,7 @@ export default defineConfig({
     root: fileURLToPath(new URL('./ui', import.meta.url)),
     environment: 'happy-dom',
     include: ['tests/**/*.test.ts'],
+    // Every test starts outside the host with the module state as at load (tests/support/).
+    setupFiles: ['tests/support/setup.ts'],
   },
 });

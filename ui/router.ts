@@ -1,7 +1,9 @@
 // The screens and their locations. Hash history keeps every screen inside the one document that
-// the host serves (#/mall, #/profile/settings/blocks).
+// the host serves (#/mall, #/profile/settings/blocks). What the shell needs to know about a
+// screen is declared on its route (`meta`), not kept in lists of its own.
 import { createRouter, createWebHashHistory, type RouteRecordRaw, type RouterHistory } from 'vue-router';
 import AppShell from './components/shell/AppShell.vue';
+import type { NavKey } from './components/shell/navigation';
 import CommunityView from './views/CommunityView.vue';
 import HomeView from './views/HomeView.vue';
 import MallView from './views/MallView.vue';
@@ -11,19 +13,49 @@ import OrdersView from './views/OrdersView.vue';
 import ProfileSettingsView from './views/ProfileSettingsView.vue';
 import ProfileView from './views/ProfileView.vue';
 
+declare module 'vue-router' {
+  interface RouteMeta {
+    /** The sidebar entry the screen lights; a screen without one (orders) lights none. */
+    navEntry?: NavKey;
+    /**
+     * The screen is for a signed-in member. Once the stored session has been looked up and
+     * nobody is signed in, the shell shows the sign-in panel in its place, unless the screen
+     * presents sign-in itself (`ownSignIn`, reading useSignInRequired).
+     */
+    memberOnly?: boolean;
+    /** A member screen that shows the sign-in panel its own way. */
+    ownSignIn?: boolean;
+  }
+}
+
 export const routes: RouteRecordRaw[] = [
   {
     path: '/',
     component: AppShell,
     children: [
-      { path: '', name: 'home', component: HomeView },
-      { path: 'community', name: 'community', component: CommunityView },
-      { path: 'mall', name: 'mall', component: MallView },
-      { path: 'messages', name: 'messages', component: MessagesView },
-      { path: 'orders', name: 'orders', component: OrdersView },
-      { path: 'profile', name: 'profile', component: ProfileView },
-      { path: 'profile/posts', name: 'profile-posts', component: MyPostsView },
-      { path: 'profile/settings/:section?', name: 'profile-settings', component: ProfileSettingsView },
+      { path: '', name: 'home', component: HomeView, meta: { navEntry: 'home' } },
+      { path: 'community', name: 'community', component: CommunityView, meta: { navEntry: 'community' } },
+      { path: 'mall', name: 'mall', component: MallView, meta: { navEntry: 'mall' } },
+      {
+        path: 'messages',
+        name: 'messages',
+        component: MessagesView,
+        meta: { navEntry: 'messages', memberOnly: true },
+      },
+      { path: 'orders', name: 'orders', component: OrdersView, meta: { memberOnly: true } },
+      { path: 'profile', name: 'profile', component: ProfileView, meta: { navEntry: 'profile', memberOnly: true } },
+      {
+        path: 'profile/posts',
+        name: 'profile-posts',
+        component: MyPostsView,
+        meta: { navEntry: 'profile', memberOnly: true },
+      },
+      {
+        path: 'profile/settings/:section?',
+        name: 'profile-settings',
+        component: ProfileSettingsView,
+        meta: { navEntry: 'profile', memberOnly: true },
+      },
     ],
   },
 ];

@@ -5,6 +5,7 @@
 import { hostFetch, isDesktopHost, REQUEST_CANCELLED } from '@/host/HostBridge';
 import { INVALID_SERVER_RESPONSE, unwrapEnvelope, unwrapPage } from '@/api/envelope';
 import type { ApiPage } from '@/api/envelope';
+import { defineModuleState } from '@/state/moduleState';
 
 export { V1ApiError, unwrapEnvelope, unwrapPage } from '@/api/envelope';
 export type { ApiPage } from '@/api/envelope';
@@ -38,15 +39,16 @@ function loadApiBase(): string {
 
 const API_BASE = loadApiBase();
 
-let heldToken = '';
+/** The session token sent with every call; only the auth store sets it. Empty: nobody. */
+const held = defineModuleState(() => ({ token: '' }));
 
 /** Holds the session token for later calls; the empty string means nobody is signed in. */
 export function setApiToken(token: string): void {
-  heldToken = typeof token === 'string' ? token.trim() : '';
+  held.token = typeof token === 'string' ? token.trim() : '';
 }
 
 export function currentApiToken(): string {
-  return heldToken;
+  return held.token;
 }
 
 export function apiBase(): string {
@@ -76,7 +78,7 @@ export function clientPlatform(): 'windows' | 'macos' {
 
 function requestHeaders(body: ApiBody | undefined, auth: boolean): Record<string, string> {
   const headers: Record<string, string> = { Accept: 'application/json' };
-  if (auth && heldToken !== '') headers.token = heldToken;
+  if (auth && held.token !== '') headers.token = held.token;
   // A multipart body gets its type (with the boundary) from the encoder.
   if (typeof body === 'string') {
     headers['Content-Type'] = 'application/json';
@@ -129,7 +131,7 @@ export async function apiRequest(path: string, options: ApiRequestOptions = {}):
 function formBody(params: ApiParams, sendKey: boolean): URLSearchParams {
   const form = new URLSearchParams();
   form.set('ra', '1');
-  if (sendKey && heldToken !== '') form.set('key', heldToken);
+  if (sendKey && held.token !== '') form.set('key', held.token);
   for (const [name, value] of Object.entries(params)) {
     if (value === null || value === undefined) continue;
     form.append(name, String(value));
@@ -194,7 +196,7 @@ export async function apiPostJson<T = unknown>(
   params: object,
 ): Promise<T> {
   const payload: Record<string, unknown> = { ra: 1, params };
-  if (heldToken !== '') payload.key = heldToken;
+  if (held.token !== '') payload.key = held.token;
   const answer = await apiRequest(apiPath(controller, method), {
     method: 'POST',
     body: JSON.stringify(payload),
@@ -210,7 +212,7 @@ export async function apiUpload<T = unknown>(
 ): Promise<T> {
   const form = new FormData();
   form.append('ra', '1');
-  if (heldToken !== '') form.append('key', heldToken);
+  if (held.token !== '') form.append('key', held.token);
   form.append('file', file, file.name);
   form.append('upload_file_name', file.name);
   const ext = uploadFileExt(file.name);

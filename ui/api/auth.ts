@@ -1,5 +1,6 @@
 // Sign-in methods of the service (controller desktop_auth) and the session record they yield.
 import { apiPostForm, clientPlatform } from '@/api/ServiceClient';
+import { asNumber, asServiceRecord, textOf } from '@/api/serviceValues';
 
 export interface AuthUser {
   id: string;
@@ -46,29 +47,6 @@ const CONTROLLER = 'desktop_auth';
 const DEFAULT_SMS_COOLDOWN = 60;
 const DEFAULT_QR_EXPIRY = 300;
 
-type AnswerRecord = Record<string, unknown>;
-
-function asRecord(value: unknown): AnswerRecord {
-  return value !== null && typeof value === 'object' && !Array.isArray(value)
-    ? (value as AnswerRecord)
-    : {};
-}
-
-/** Service values as text: texts as they are, finite numbers written out, anything else empty. */
-function textOf(value: unknown): string {
-  if (typeof value === 'string') return value;
-  if (typeof value === 'number' && Number.isFinite(value)) return String(value);
-  if (typeof value === 'bigint') return value.toString();
-  return '';
-}
-
-/** Lenient number reading; NaN when the value does not read as a number. */
-function numberOf(value: unknown): number {
-  if (typeof value === 'number') return value;
-  if (typeof value === 'string' && value.trim() !== '') return Number(value.trim());
-  return Number.NaN;
-}
-
 /** The bare 11-digit mainland mobile number, or the empty text when the input is not one. */
 export function normalizePhone(input: string): string {
   let digits = String(input ?? '').replace(/\D/g, '');
@@ -84,7 +62,7 @@ export function normalizeSmsCode(input: string): string {
 
 /** Builds a session from a sign-in answer; raises INVALID_AUTH_RESPONSE without key or userid. */
 export function sessionFromAuthResponse(data: unknown, fallbackUsername = ''): AuthSession {
-  const answer = asRecord(data);
+  const answer = asServiceRecord(data);
   const token = textOf(answer.key).trim();
   const id = textOf(answer.userid).trim();
   if (!token || !id) throw new Error('INVALID_AUTH_RESPONSE');
@@ -105,14 +83,11 @@ export function sessionFromAuthResponse(data: unknown, fallbackUsername = ''): A
 export async function requestSmsCode(phoneInput: string): Promise<SmsCodeResult> {
   const phone = normalizePhone(phoneInput);
   if (!phone) throw new Error('SMS_PHONE_INVALID');
-  const answer = asRecord(await apiPostForm(CONTROLLER, 'send_sms', { phone }));
-  const seconds = numberOf(answer.sms_time);
+  const answer = asServiceRecord(await apiPostForm(CONTROLLER, 'send_sms', { phone }));
+  const seconds = asNumber(answer.sms_time);
   // A missing, zero or unreadable cooldown falls back to the usual minute; the countdown
   // ticks in whole seconds.
-  const cooldown =
-    Number.isFinite(seconds) && seconds !== 0
-      ? Math.max(1, Math.ceil(seconds))
-      : DEFAULT_SMS_COOLDOWN;
+  const cooldown = seconds !== 0 ? Math.max(1, Math.ceil(seconds)) : DEFAULT_SMS_COOLDOWN;
   return { phone: textOf(answer.phone) || phone, cooldown };
 }
 
@@ -132,30 +107,24 @@ export async function smsSignIn(credentials: SmsCredentials, locale: string): Pr
 }
 
 export async function createQrTicket(): Promise<QrTicket> {
-  const answer = asRecord(await apiPostForm(CONTROLLER, 'create', { client: clientPlatform() }));
+  const answer = asServiceRecord(await apiPostForm(CONTROLLER, 'create', { client: clientPlatform() }));
   const ticket = textOf(answer.ticket);
   const pollSecret = textOf(answer.poll_secret);
   const qrContent = textOf(answer.qr_content);
   if (!ticket || !pollSecret || !qrContent) throw new Error('INVALID_SERVER_RESPONSE');
-  const expires = numberOf(answer.expires_in);
-  return {
-    ticket,
-    pollSecret,
-    qrContent,
-    expiresIn: Number.isFinite(expires) && expires !== 0 ? expires : DEFAULT_QR_EXPIRY,
-  };
+  const expires = asNumber(answer.expires_in);
+  return { ticket, pollSecret, qrContent, expiresIn: expires !== 0 ? expires : DEFAULT_QR_EXPIRY };
 }
 
 export async function pollQrTicket(ticket: QrTicket): Promise<QrStatus> {
-  const answer = asRecord(
+  const answer = asServiceRecord(
     await apiPostForm(CONTROLLER, 'status', {
       ticket: ticket.ticket,
       poll_secret: ticket.pollSecret,
     }),
   );
   const status = textOf(answer.status) || 'pending';
-  const expires = numberOf(answer.expires_in);
-  const result: QrStatus = { status, expiresIn: Number.isFinite(expires) ? expires : 0 };
+  const result: QrStatus = { status, expiresIn: asNumber(answer.expires_in) };
   if (status === 'authenticated') result.session = sessionFromAuthResponse(answer);
   return result;
 }

@@ -1,5 +1,6 @@
 // The service answers every call with {code, data, hasmore?, page_total?}. These helpers turn
 // that envelope into the payload, or into an error the caller can show a message for.
+import { asNumber, isServiceRecord } from '@/api/serviceValues';
 
 /** Raised when the envelope reports a failure or carries no payload. */
 export class V1ApiError extends Error {
@@ -24,15 +25,10 @@ const API_ERROR = 'API_ERROR';
 const MISSING_CODE = 400;
 const MALFORMED_CODE = 500;
 
-type JsonObject = Record<string, unknown>;
-
-function isJsonObject(value: unknown): value is JsonObject {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
-
 /**
  * The envelope's code as a number. Missing or null counts as 400; a value that does not read as
- * a number (including blank text) gives NaN, which is never a success.
+ * a number (including blank text) gives NaN, which is never a success. Stricter than the lenient
+ * readers on purpose: where they read 0, a code must not read as success.
  */
 function readCode(raw: unknown): number {
   if (raw === undefined || raw === null) return MISSING_CODE;
@@ -42,13 +38,13 @@ function readCode(raw: unknown): number {
 }
 
 function errorText(data: unknown): string {
-  if (isJsonObject(data) && typeof data.error === 'string' && data.error !== '') return data.error;
+  if (isServiceRecord(data) && typeof data.error === 'string' && data.error !== '') return data.error;
   return API_ERROR;
 }
 
 /** The payload of a successful envelope; raises V1ApiError otherwise. */
 export function unwrapEnvelope<T = unknown>(value: unknown): T {
-  if (!isJsonObject(value)) throw new V1ApiError(INVALID_SERVER_RESPONSE, MALFORMED_CODE);
+  if (!isServiceRecord(value)) throw new V1ApiError(INVALID_SERVER_RESPONSE, MALFORMED_CODE);
   const code = readCode(value.code);
   if (code !== 0) {
     // An unreadable code still fails; it is reported as the "no code" value.
@@ -60,20 +56,13 @@ export function unwrapEnvelope<T = unknown>(value: unknown): T {
   return value.data as T;
 }
 
-function readPageTotal(raw: unknown): number {
-  if (typeof raw !== 'number' && typeof raw !== 'string') return 0;
-  if (typeof raw === 'string' && raw.trim() === '') return 0;
-  const total = Number(raw);
-  return Number.isFinite(total) ? total : 0;
-}
-
 /** The page form of a successful paged envelope; raises like unwrapEnvelope. */
 export function unwrapPage<T = unknown>(value: unknown): ApiPage<T> {
   const data = unwrapEnvelope<T>(value);
-  const envelope = value as JsonObject;
+  const envelope = value as Record<string, unknown>;
   return {
     data,
     hasMore: Boolean(envelope.hasmore),
-    pageTotal: readPageTotal(envelope.page_total),
+    pageTotal: asNumber(envelope.page_total),
   };
 }

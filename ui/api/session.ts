@@ -1,9 +1,11 @@
 // Keeps the signed-in session across restarts: in the host's credential store inside the
 // desktop host, in memory only elsewhere (a browser sign-in lasts until the page reloads).
 import type { AuthSession } from '@/api/auth';
-import { invokeHost, isDesktopHost } from '@/host/HostBridge';
+import { HostCommand, invokeHost, isDesktopHost } from '@/host/HostBridge';
+import { defineModuleState } from '@/state/moduleState';
 
-let memorySession: AuthSession | null = null;
+/** Outside the host: the session of this page load. */
+const memory = defineModuleState(() => ({ session: null as AuthSession | null }));
 
 /** The stored form: the session's JSON with its fields in a fixed order. */
 export function serializeSession(session: AuthSession): string {
@@ -37,15 +39,15 @@ function hasIdentity(value: unknown): value is AuthSession {
 
 export async function saveSession(session: AuthSession): Promise<void> {
   if (!isDesktopHost()) {
-    memorySession = session;
+    memory.session = session;
     return;
   }
-  await invokeHost('save_auth_session', { sessionJson: serializeSession(session) });
+  await invokeHost(HostCommand.saveAuthSession, { sessionJson: serializeSession(session) });
 }
 
 export async function loadSession(): Promise<AuthSession | null> {
-  if (!isDesktopHost()) return memorySession;
-  const text = await invokeHost<unknown>('load_auth_session');
+  if (!isDesktopHost()) return memory.session;
+  const text = await invokeHost<unknown>(HostCommand.loadAuthSession);
   if (typeof text !== 'string') return null;
   let parsed: unknown;
   try {
@@ -61,6 +63,6 @@ export async function loadSession(): Promise<AuthSession | null> {
 }
 
 export async function clearSession(): Promise<void> {
-  memorySession = null;
-  if (isDesktopHost()) await invokeHost('clear_auth_session');
+  memory.session = null;
+  if (isDesktopHost()) await invokeHost(HostCommand.clearAuthSession);
 }

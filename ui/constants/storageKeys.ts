@@ -13,8 +13,8 @@ export const PUBLISH_DRAFT_STORAGE_KEY = 'tamwick.desktop.publishDraft';
 
 /** The chat the messages screen should open, as JSON. */
 export const CHAT_TARGET_HANDOFF_KEY = 'tamwick.chat.target';
-/** The second-hand item the market should show. */
-export const HOME_ITEM_HANDOFF_KEY = 'tamwick.home.itemId';
+/** The second-hand item the market (HomeView) should show. */
+export const MARKET_ITEM_HANDOFF_KEY = 'tamwick.home.itemId';
 /** The product the mall should show. */
 export const MALL_PRODUCT_HANDOFF_KEY = 'tamwick.mall.productId';
 /** The text the community board should search for. */

@@ -15,6 +15,25 @@ declare global {
   }
 }
 
+/**
+ * Every command the page sends to the host, by what it does. The host's own commands are in
+ * snake case; the shell's plugin commands are "plugin:", the plugin, "|" and the command.
+ */
+export const HostCommand = {
+  loadAuthSession: 'load_auth_session',
+  saveAuthSession: 'save_auth_session',
+  clearAuthSession: 'clear_auth_session',
+  checkDesktopUpdate: 'check_desktop_update',
+  installDesktopUpdate: 'install_desktop_update',
+  httpFetch: 'plugin:http|fetch',
+  httpFetchSend: 'plugin:http|fetch_send',
+  httpFetchReadBody: 'plugin:http|fetch_read_body',
+  httpFetchCancel: 'plugin:http|fetch_cancel',
+  httpFetchCancelBody: 'plugin:http|fetch_cancel_body',
+  writeClipboardText: 'plugin:clipboard-manager|write_text',
+  openUrl: 'plugin:opener|open_url',
+} as const;
+
 /** The message with which hostFetch reports an abort. */
 export const REQUEST_CANCELLED = 'Request cancelled';
 
@@ -129,7 +148,7 @@ function hostBodyStream(
     if (onAbort && signal) signal.removeEventListener('abort', onAbort);
     onAbort = null;
   };
-  const releaseBody = (): void => fireAndForget('plugin:http|fetch_cancel_body', { rid });
+  const releaseBody = (): void => fireAndForget(HostCommand.httpFetchCancelBody, { rid });
 
   return new ReadableStream<Uint8Array>({
     start(controller) {
@@ -151,7 +170,7 @@ function hostBodyStream(
     async pull(controller) {
       let bytes: Uint8Array;
       try {
-        bytes = frameBytes(await invokeHost<unknown>('plugin:http|fetch_read_body', { rid }));
+        bytes = frameBytes(await invokeHost<unknown>(HostCommand.httpFetchReadBody, { rid }));
         if (bytes.length === 0) throw new Error('empty response body frame from the host');
       } catch (error) {
         if (finished) return;
@@ -263,9 +282,9 @@ export async function hostFetch(
     proxy,
     danger,
   };
-  const rid = await invokeHost<number>('plugin:http|fetch', { clientConfig });
+  const rid = await invokeHost<number>(HostCommand.httpFetch, { clientConfig });
 
-  const cancelRequest = (): void => fireAndForget('plugin:http|fetch_cancel', { rid });
+  const cancelRequest = (): void => fireAndForget(HostCommand.httpFetchCancel, { rid });
   if (signal?.aborted) {
     cancelRequest();
     throw cancelledError();
@@ -274,7 +293,7 @@ export async function hostFetch(
 
   let head: unknown;
   try {
-    head = await invokeHost<unknown>('plugin:http|fetch_send', { rid });
+    head = await invokeHost<unknown>(HostCommand.httpFetchSend, { rid });
   } finally {
     // Once sent the request id is spent; a later cancel belongs to the body instead.
     signal?.removeEventListener('abort', cancelRequest);
@@ -291,14 +310,14 @@ export async function hostFetch(
 /** Replaces the system clipboard's content with the text. */
 export function writeClipboardText(text: string, options: { label?: string } = {}): Promise<void> {
   return invokeHost<null>(
-    'plugin:clipboard-manager|write_text',
+    HostCommand.writeClipboardText,
     definedArgs({ text, label: options.label }),
   ).then(() => undefined);
 }
 
 /** Opens the URL in the system's default application for its scheme. */
 export function openExternalUrl(url: string, openWith?: string): Promise<void> {
-  return invokeHost<null>('plugin:opener|open_url', definedArgs({ url, with: openWith })).then(
+  return invokeHost<null>(HostCommand.openUrl, definedArgs({ url, with: openWith })).then(
     () => undefined,
   );
 }

@@ -1,7 +1,7 @@
 // The desktop update as the page sees it: one shared state, a check that callers share while it
 // runs, and the install. Outside the desktop host the feature is off.
-import { reactive } from 'vue';
-import { invokeHost, isDesktopHost } from './HostBridge';
+import { defineModuleState } from '@/state/moduleState';
+import { HostCommand, invokeHost, isDesktopHost } from './HostBridge';
 
 export interface DesktopUpdateInfo {
   version: string;
@@ -16,12 +16,22 @@ export interface DesktopUpdateState {
   update: DesktopUpdateInfo | null;
 }
 
-export const desktopUpdateState: DesktopUpdateState = reactive({
+// `enabled` is read once, when the script loads (and again only when tests reset the state).
+const state = defineModuleState(() => ({
   enabled: isDesktopHost(),
   checking: false,
   installing: false,
-  update: null,
-});
+  update: null as DesktopUpdateInfo | null,
+}));
+
+// The calls under way: the check that concurrent callers share, and the install. A call ends by
+// updating the state only while it is still the current one (a reset forgets it).
+const running = defineModuleState(() => ({
+  check: null as Promise<DesktopUpdateInfo | null> | null,
+  install: null as object | null,
+}));
+
+export const desktopUpdateState: DesktopUpdateState = state;
 
 /** The host's answer as an offer, null for none; anything else is a broken answer. */
 function updateInfoFrom(answer: unknown): DesktopUpdateInfo | null {
@@ -33,35 +43,39 @@ function updateInfoFrom(answer: unknown): DesktopUpdateInfo | null {
   return { version: offer.version, notes: typeof offer.notes === 'string' ? offer.notes : null };
 }
 
-let checkInFlight: Promise<DesktopUpdateInfo | null> | null = null;
-
 /** Asks the host whether a newer version is published; concurrent callers share one call. */
 export function checkForUpdate(): Promise<DesktopUpdateInfo | null> {
-  if (!desktopUpdateState.enabled) return Promise.resolve(null);
-  if (checkInFlight) return checkInFlight;
-  desktopUpdateState.checking = true;
-  const check = invokeHost('check_desktop_update')
+  if (!state.enabled) return Promise.resolve(null);
+  if (running.check) return running.check;
+  state.checking = true;
+  const check: Promise<DesktopUpdateInfo | null> = invokeHost(HostCommand.checkDesktopUpdate)
     .then((answer) => {
       const update = updateInfoFrom(answer);
-      desktopUpdateState.update = update;
+      if (running.check === check) state.update = update;
       return update;
     })
     .finally(() => {
-      desktopUpdateState.checking = false;
-      checkInFlight = null;
+      if (running.check !== check) return;
+      state.checking = false;
+      running.check = null;
     });
-  checkInFlight = check;
+  running.check = check;
   return check;
 }
 
 /** Downloads, verifies and installs the newest version; the host then restarts the app. */
 export async function installUpdate(): Promise<void> {
-  if (!desktopUpdateState.enabled || desktopUpdateState.installing) return;
-  desktopUpdateState.installing = true;
+  if (!state.enabled || state.installing) return;
+  const install = {};
+  state.installing = true;
+  running.install = install;
   try {
-    await invokeHost('install_desktop_update');
+    await invokeHost(HostCommand.installDesktopUpdate);
   } finally {
-    desktopUpdateState.installing = false;
+    if (running.install === install) {
+      state.installing = false;
+      running.install = null;
+    }
   }
 }
 

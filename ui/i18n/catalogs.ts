@@ -1,35 +1,12 @@
 // Assembles the two catalogs from the namespace modules under ./namespaces/, one module per
-// namespace, each exporting { 'zh-Hans': ..., ko: ... }. Screens add their namespace by adding
-// a file; the order below is the catalogs' order.
+// namespace, named after it and exporting { 'zh-Hans': ..., ko: ... } with the same keys in both.
+// A screen adds its namespace by adding a file; nothing here lists them, and their order does
+// not matter (texts are looked up by key).
 import { DEFAULT_LOCALE, KOREAN_LOCALE, type LocaleCode } from './locales';
 
 export type CatalogValue = string | readonly string[] | { readonly [key: string]: CatalogValue };
 export type Catalog = Record<string, CatalogValue>;
 export type NamespaceModule = Record<LocaleCode, CatalogValue>;
-
-export const NAMESPACE_ORDER = [
-  'appName',
-  'appTagline',
-  'nav',
-  'desktopUpdate',
-  'common',
-  'searchAssist',
-  'home',
-  'community',
-  'mall',
-  'messages',
-  'profile',
-  'orders',
-  'posts',
-  'settingsMenu',
-  'accountDeletion',
-  'account',
-  'memberTools',
-  'publish',
-  'auth',
-  'theme',
-  'status',
-] as const;
 
 const namespaceFiles = import.meta.glob<NamespaceModule>('./namespaces/*.ts', {
   eager: true,
@@ -45,20 +22,8 @@ export const namespaces: Record<string, NamespaceModule> = Object.fromEntries(
   Object.entries(namespaceFiles).map(([path, module]) => [namespaceName(path), module]),
 );
 
-/** Namespace names in catalog order; any not in the list follow, so nothing is dropped. */
-export function orderedNamespaceNames(present: Iterable<string>): string[] {
-  const names = new Set(present);
-  const known = NAMESPACE_ORDER.filter((name) => names.has(name));
-  const extra = [...names].filter((name) => !(NAMESPACE_ORDER as readonly string[]).includes(name));
-  return [...known, ...extra.sort()];
-}
-
 function catalogFor(locale: LocaleCode): Catalog {
-  const catalog: Catalog = {};
-  for (const name of orderedNamespaceNames(Object.keys(namespaces))) {
-    catalog[name] = namespaces[name][locale];
-  }
-  return catalog;
+  return Object.fromEntries(Object.entries(namespaces).map(([name, module]) => [name, module[locale]]));
 }
 
 export const catalogs: Record<LocaleCode, Catalog> = {

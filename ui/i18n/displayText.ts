@@ -1,26 +1,14 @@
-// Service text as the screens show it: markup removed and, in Chinese, without Korean script.
+// Service text as the screens show it in the member's language: cleaned (cleanServerText) and,
+// in Chinese, without Korean script.
+import { cleanServerText } from '@/api/serviceValues';
 import { isKoreanLocale } from './locales';
 
-const TAG = /<[^>]*>/g;
 const WHITESPACE_RUN = /\s+/g;
 const HANGUL_RUN = /[\u1100-\u11FF\u3130-\u318F\uAC00-\uD7AF]+/g;
 // Separators left dangling at either end once the Korean half of a mixed field is gone.
 const EDGE_SEPARATORS = /^[\s·|/,_-]+|[\s·|/,_-]+$/g;
 // A shop name that is nothing but a generic word for "shop".
 const GENERIC_SHOP_NAME = /^的?(?:小店|商店|店铺)$/;
-
-/** Plain text without tags, with the four common entities decoded and blanks collapsed. */
-export function cleanServerText(value: unknown): string {
-  if (!value) return '';
-  return String(value)
-    .replace(TAG, ' ')
-    .replaceAll('&nbsp;', ' ')
-    .replaceAll('&lt;', '<')
-    .replaceAll('&gt;', '>')
-    .replaceAll('&amp;', '&')
-    .replace(WHITESPACE_RUN, ' ')
-    .trim();
-}
 
 /** Cleaned text; for any locale but Korean, with the Korean script removed. */
 export function textForLocale(value: unknown, locale: string): string {

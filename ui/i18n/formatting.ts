@@ -1,6 +1,6 @@
 // Dates and money in the conventions of the member's language.
 import { intlTagFor } from './locales';
-import { parseNumber } from './serviceValues';
+import { parseNumber } from '@/api/serviceValues';
 
 /** A short numeric date (2025/03/07, 2025. 03. 07.) from Unix seconds; empty for none. */
 export function formatDate(seconds: unknown, locale: string): string {

@@ -1,6 +1,7 @@
 // The catalog instance, created when the script loads, before anything is mounted.
 import { createI18n } from 'vue-i18n';
 import { LOCALE_STORAGE_KEY } from '@/constants/storageKeys';
+import { onModuleStateReset } from '@/state/moduleState';
 import { catalogs, type Catalog } from './catalogs';
 import { DEFAULT_LOCALE, KOREAN_LOCALE } from './locales';
 import { compilePlainMessage } from './plainMessages';
@@ -32,3 +33,8 @@ export function createAppI18n(locale = initialCatalogLocale()) {
 }
 
 export const i18n = createAppI18n();
+
+// Back to the locale stored at start, as when the script loads.
+onModuleStateReset(() => {
+  i18n.global.locale.value = initialCatalogLocale();
+});

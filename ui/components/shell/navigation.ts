@@ -1,4 +1,4 @@
-// The sidebar's main sections and which one the current route belongs to.
+// The sidebar's main sections. Which one a screen lights is declared on its route (meta.navEntry).
 import type { Component } from 'vue';
 import { House, MessageCircle, Settings, ShoppingBag, Users } from 'lucide-vue-next';
 
@@ -19,8 +19,3 @@ export const NAV_ENTRIES: readonly NavEntry[] = [
   { key: 'messages', to: '/messages', icon: MessageCircle, badge: true },
   { key: 'profile', to: '/profile', icon: Settings, badge: false },
 ];
-
-/** The entry whose route is open; the profile entry also covers the pages under /profile. */
-export function isEntryActive(key: NavKey, routeName: unknown, path: string): boolean {
-  return routeName === key || (key === 'profile' && path.startsWith('/profile'));
-}

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   apiGet,
   apiGetPage,
@@ -13,6 +13,7 @@ import {
   setApiToken,
   V1ApiError,
 } from '@/api/ServiceClient';
+import { fakeHost } from '../support/hostBridge';
 
 const BASE = 'https://localhost:8443/v1';
 
@@ -46,12 +47,6 @@ function headersOf(call: SentCall): Record<string, string> {
 function formOf(call: SentCall): Array<[string, string]> {
   return [...(call.init.body as URLSearchParams).entries()];
 }
-
-beforeEach(() => {
-  setApiToken('');
-  delete window.__TAMWICK_HOST__;
-  delete window.__TAMWICK_BRIDGE__;
-});
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -281,8 +276,7 @@ describe('clientPlatform', () => {
 
 describe('outside the host', () => {
   it('uses the browser fetch and never calls a host command', async () => {
-    const invoke = vi.fn(async () => null);
-    window.__TAMWICK_BRIDGE__ = { invoke };
+    const { invoke } = fakeHost({}, { insideHost: false });
     const calls = installFetch(() => ok({}));
     await apiGet('a', 'b');
     await apiPostForm('a', 'b', { x: 1 });

@@ -1,5 +1,4 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { apiPostForm } from '@/api/ServiceClient';
 import {
   createQrTicket,
   normalizePhone,
@@ -8,17 +7,15 @@ import {
   sessionFromAuthResponse,
   smsSignIn,
 } from '@/api/auth';
+import { service } from '../support/serviceClient';
 
-vi.mock('@/api/ServiceClient', () => ({
-  apiPostForm: vi.fn(),
-  clientPlatform: () => 'macos',
-  setApiToken: vi.fn(),
-  currentApiToken: vi.fn(() => ''),
-}));
+vi.mock('@/api/ServiceClient', (original) =>
+  import('../support/serviceClient').then((support) => support.mockServiceClient(original)),
+);
 
-const post = vi.mocked(apiPostForm);
+const post = service.post;
 
-beforeEach(() => post.mockReset());
+beforeEach(() => service.reset());
 
 describe('normalizePhone', () => {
   it.each([
@@ -55,6 +52,7 @@ describe('sessionFromAuthResponse', () => {
         useravatar: 'https://cdn.example/a.png',
       },
       fallback: '',
+      token: 'tok',
       user: {
         id: '42',
         username: 'amy',
@@ -67,12 +65,14 @@ describe('sessionFromAuthResponse', () => {
       name: 'empty real name falls back to the user name',
       data: { key: 'tok', userid: ' 7 ', username: 'amy', truename: '' },
       fallback: '13800138000',
+      token: 'tok',
       user: { id: '7', username: 'amy', displayName: 'amy', mobile: '', avatar: '' },
     },
     {
       name: 'empty user name falls back to the given name',
       data: { key: 'tok', userid: '7', username: '', truename: null },
       fallback: '13800138000',
+      token: 'tok',
       user: {
         id: '7',
         username: '13800138000',
@@ -81,9 +81,9 @@ describe('sessionFromAuthResponse', () => {
         avatar: '',
       },
     },
-  ])('$name', ({ data, fallback, user }) => {
+  ])('$name', ({ data, fallback, token, user }) => {
     expect(sessionFromAuthResponse(data, fallback)).toEqual({
-      token: data.key.trim(),
+      token,
       signedInAt: Date.parse('2024-05-01T08:00:00Z'),
       user,
     });
@@ -173,7 +173,7 @@ describe('QR tickets', () => {
     const answer: Record<string, string> = { ticket: 't1', poll_secret: 's1', qr_content: 'q1' };
     delete answer[field];
     post.mockResolvedValueOnce(answer);
-    await expect(createQrTicket()).rejects.toThrow();
+    await expect(createQrTicket()).rejects.toThrowError(/^INVALID_SERVER_RESPONSE$/);
   });
 
   it('reads a status answer', async () => {

@@ -1,42 +1,32 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
-import { apiPostForm, setApiToken } from '@/api/ServiceClient';
 import type { AuthSession } from '@/api/auth';
-import { clearSession } from '@/api/session';
 import { useAuthStore } from '@/stores/auth';
+import { startInsideHost } from '../support/hostBridge';
+import { service } from '../support/serviceClient';
 
-vi.mock('@/api/ServiceClient', () => ({
-  apiPostForm: vi.fn(),
-  clientPlatform: () => 'macos',
-  setApiToken: vi.fn(),
-  currentApiToken: vi.fn(() => ''),
-}));
+vi.mock('@/api/ServiceClient', (original) =>
+  import('../support/serviceClient').then((support) => support.mockServiceClient(original)),
+);
 
-const post = vi.mocked(apiPostForm);
-const token = vi.mocked(setApiToken);
+const post = service.post;
+const token = service.setApiToken;
 
-/** A stand-in for the host's command bridge with a session vault behind it. */
+/** The host with a session vault behind its three session commands. */
 function installHost(stored: string | null = null) {
   const vault = { text: stored };
-  const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
-    if (command === 'load_auth_session') return vault.text;
-    if (command === 'save_auth_session') {
+  const host = startInsideHost({
+    load_auth_session: () => vault.text,
+    save_auth_session: (args) => {
       vault.text = args.sessionJson as string;
       return null;
-    }
-    if (command === 'clear_auth_session') {
+    },
+    clear_auth_session: () => {
       vault.text = null;
       return null;
-    }
-    throw new Error(`unexpected command ${command}`);
+    },
   });
-  window.__TAMWICK_HOST__ = true;
-  window.__TAMWICK_BRIDGE__ = { invoke };
-  return { vault, invoke };
-}
-
-function commands(invoke: ReturnType<typeof installHost>['invoke']): string[] {
-  return invoke.mock.calls.map((call) => call[0]);
+  return { vault, invoke: host.invoke, commands: host.commands };
 }
 
 const session: AuthSession = {
@@ -45,27 +35,18 @@ const session: AuthSession = {
   user: { id: '7', username: 'amy', displayName: '李雅', mobile: '', avatar: '' },
 };
 
-beforeEach(async () => {
+beforeEach(() => {
   setActivePinia(createPinia());
-  post.mockReset();
-  token.mockReset();
-  delete window.__TAMWICK_HOST__;
-  delete window.__TAMWICK_BRIDGE__;
-  await clearSession();
-});
-
-afterEach(() => {
-  delete window.__TAMWICK_HOST__;
-  delete window.__TAMWICK_BRIDGE__;
+  service.reset();
 });
 
 describe('initialize', () => {
   it('restores the stored session once and hands its token on', async () => {
-    const { invoke } = installHost(JSON.stringify(session));
+    const { commands } = installHost(JSON.stringify(session));
     const auth = useAuthStore();
     await Promise.all([auth.initialize(), auth.initialize()]);
     await auth.initialize();
-    expect(commands(invoke)).toEqual(['load_auth_session']);
+    expect(commands()).toEqual(['load_auth_session']);
     expect(auth.initialized).toBe(true);
     expect(auth.isAuthenticated).toBe(true);
     expect(auth.user).toEqual(session.user);
@@ -78,22 +59,22 @@ describe('initialize', () => {
     ['a record without a token', JSON.stringify({ ...session, token: '' })],
     ['the JSON null', 'null'],
   ])('leaves %s signed out and in place', async (_name, stored) => {
-    const { vault, invoke } = installHost(stored);
+    const { vault, commands } = installHost(stored);
     const auth = useAuthStore();
     await auth.initialize();
     expect(auth.session).toBeNull();
     expect(auth.isAuthenticated).toBe(false);
     expect(auth.initialized).toBe(true);
     expect(vault.text).toBe(stored);
-    expect(commands(invoke)).toEqual(['load_auth_session']);
+    expect(commands()).toEqual(['load_auth_session']);
   });
 
   it('clears stored text that is not JSON', async () => {
-    const { vault, invoke } = installHost('{not json');
+    const { vault, commands } = installHost('{not json');
     const auth = useAuthStore();
     await auth.initialize();
     expect(auth.session).toBeNull();
-    expect(commands(invoke)).toEqual(['load_auth_session', 'clear_auth_session']);
+    expect(commands()).toEqual(['load_auth_session', 'clear_auth_session']);
     expect(vault.text).toBeNull();
   });
 
@@ -148,7 +129,7 @@ describe('acceptSession and signOut', () => {
   });
 
   it('signs out locally and ignores a failed clear', async () => {
-    const { invoke } = installHost(JSON.stringify(session));
+    const { invoke, commands } = installHost(JSON.stringify(session));
     const auth = useAuthStore();
     await auth.initialize();
     auth.error = 'API_ERROR';
@@ -158,7 +139,7 @@ describe('acceptSession and signOut', () => {
     expect(auth.isAuthenticated).toBe(false);
     expect(auth.error).toBe('');
     expect(token).toHaveBeenLastCalledWith('');
-    expect(commands(invoke)).toEqual(['load_auth_session', 'clear_auth_session']);
+    expect(commands()).toEqual(['load_auth_session', 'clear_auth_session']);
     expect(post).not.toHaveBeenCalled();
   });
 

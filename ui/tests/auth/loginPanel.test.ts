@@ -3,23 +3,19 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { createPinia, setActivePinia, type Pinia } from 'pinia';
 import { createI18n } from 'vue-i18n';
 import QRCode from 'qrcode';
-import { apiPostForm } from '@/api/ServiceClient';
-import { clearSession } from '@/api/session';
 import LoginPanel from '@/components/auth/LoginPanel.vue';
 import { loginErrorKey } from '@/components/auth/loginError';
 import authMessages from '@/i18n/namespaces/auth';
 import { compilePlainMessage } from '@/i18n/plainMessages';
 import { useAuthStore } from '@/stores/auth';
+import { service } from '../support/serviceClient';
 
-vi.mock('@/api/ServiceClient', () => ({
-  apiPostForm: vi.fn(),
-  clientPlatform: () => 'macos',
-  setApiToken: vi.fn(),
-  currentApiToken: vi.fn(() => ''),
-}));
+vi.mock('@/api/ServiceClient', (original) =>
+  import('../support/serviceClient').then((support) => support.mockServiceClient(original)),
+);
 vi.mock('qrcode', () => ({ default: { toDataURL: vi.fn() } }));
 
-const post = vi.mocked(apiPostForm);
+const post = service.post;
 const toDataURL = vi.mocked(QRCode.toDataURL) as unknown as ReturnType<typeof vi.fn>;
 const zh = authMessages['zh-Hans'];
 
@@ -57,12 +53,11 @@ function mountPanel() {
   return wrapper;
 }
 
-beforeEach(async () => {
+beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
   pinia = createPinia();
   setActivePinia(pinia);
-  await clearSession();
-  post.mockReset();
+  service.reset();
   toDataURL.mockReset();
   toDataURL.mockResolvedValue('data:image/png;base64,QR');
   let tickets = 0;

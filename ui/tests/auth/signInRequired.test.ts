@@ -1,52 +1,115 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { reactive, toRefs } from 'vue';
-import { mount } from '@vue/test-utils';
-import SignInRequiredPanel from '@/components/auth/SignInRequiredPanel.vue';
+import { defineComponent, h, reactive } from 'vue';
+import { flushPromises, mount } from '@vue/test-utils';
+import { createMemoryHistory, createRouter, RouterView, type Router } from 'vue-router';
+import AppShell from '@/components/shell/AppShell.vue';
+import { useSignInRequired } from '@/components/auth/useSignInRequired';
 import { createAppI18n } from '@/i18n';
+import { createAppRouter } from '@/router';
 
-const auth = reactive({ initialized: false, isAuthenticated: false });
-
-vi.mock('@/stores/auth', () => ({ useAuthStore: () => auth }));
-vi.mock('pinia', async (original) => ({
-  ...(await original<typeof import('pinia')>()),
-  storeToRefs: (store: typeof auth) => toRefs(store),
-}));
-vi.mock('@/components/auth/LoginPanel.vue', () => ({
-  default: { name: 'LoginPanel', emits: ['success'], template: '<form class="login-panel" />' },
-}));
-
-function gate() {
-  return mount(SignInRequiredPanel, {
-    slots: { default: '<p class="member-content">orders</p>' },
-    global: { plugins: [createAppI18n('zh-Hans')] },
-  });
-}
-
-beforeEach(() => {
-  auth.initialized = false;
-  auth.isAuthenticated = false;
+const auth = reactive({
+  initialized: false,
+  isAuthenticated: false,
+  user: null,
+  initialize: vi.fn(() => Promise.resolve()),
 });
 
-describe('a member screen', () => {
+vi.mock('@/stores/auth', () => ({ useAuthStore: () => auth }));
+vi.mock('@/components/auth/LoginPanel.vue', () => ({
+  default: { name: 'LoginPanel', emits: ['success'], render: () => h('form', { class: 'login-panel' }) },
+}));
+
+async function openAt(path: string, router: Router = createAppRouter(createMemoryHistory())) {
+  await router.push(path);
+  const wrapper = mount(RouterView, { global: { plugins: [router, createAppI18n('zh-Hans')] } });
+  await flushPromises();
+  return wrapper;
+}
+
+function signedIn(initialized: boolean, member: boolean) {
+  auth.initialized = initialized;
+  auth.isAuthenticated = member;
+}
+
+beforeEach(() => signedIn(false, false));
+
+describe('member screens', () => {
   it.each([
-    ['before the stored session is looked up', false, false, false],
-    ['when nobody is signed in', true, false, true],
-    ['when a member is signed in', true, true, false],
-  ])('%s shows the sign-in card: %s/%s -> %s', (_case, initialized, signedIn, showsLogin) => {
-    auth.initialized = initialized;
-    auth.isAuthenticated = signedIn;
-    const wrapper = gate();
-    expect(wrapper.find('.login-panel').exists()).toBe(showsLogin);
-    expect(wrapper.find('.member-content').exists()).toBe(!showsLogin);
+    ['/messages', '.messages-view'],
+    ['/orders?state=2', '.orders-view'],
+    ['/profile', '.profile-view'],
+    ['/profile/posts', '.my-posts-view'],
+    ['/profile/settings/blocks', '.profile-settings-view'],
+  ])('%s shows the sign-in panel in place of the screen once nobody is signed in', async (path, screen) => {
+    signedIn(true, false);
+    const wrapper = await openAt(path);
+    expect(wrapper.find('main .sign-in-required .login-panel').exists()).toBe(true);
+    expect(wrapper.find(screen).exists()).toBe(false);
   });
 
-  it('swaps the card for the content as soon as the member signs in', async () => {
-    auth.initialized = true;
-    const wrapper = gate();
-    expect(wrapper.find('.login-panel').exists()).toBe(true);
-    auth.isAuthenticated = true;
-    await wrapper.vm.$nextTick();
+  it.each([
+    ['before the stored session is looked up', false, false],
+    ['when a member is signed in', true, true],
+  ])('show the screen %s', async (_case, initialized, member) => {
+    signedIn(initialized, member);
+    const wrapper = await openAt('/orders');
     expect(wrapper.find('.login-panel').exists()).toBe(false);
-    expect(wrapper.find('.member-content').exists()).toBe(true);
+    expect(wrapper.find('main .orders-view').exists()).toBe(true);
+  });
+
+  it('swap the panel for the screen as soon as the member signs in', async () => {
+    signedIn(true, false);
+    const wrapper = await openAt('/profile');
+    auth.isAuthenticated = true;
+    await flushPromises();
+    expect(wrapper.find('.login-panel').exists()).toBe(false);
+    expect(wrapper.find('main .profile-view').exists()).toBe(true);
+  });
+});
+
+describe('open screens', () => {
+  it.each([
+    ['/', '.home-view'],
+    ['/community', '.community-view'],
+    ['/mall', '.mall-view'],
+  ])('%s shows its screen while nobody is signed in', async (path, screen) => {
+    signedIn(true, false);
+    const wrapper = await openAt(path);
+    expect(wrapper.find('.login-panel').exists()).toBe(false);
+    expect(wrapper.find(`main ${screen}`).exists()).toBe(true);
+  });
+});
+
+describe('a member screen that presents sign-in itself', () => {
+  const Probe = defineComponent(() => {
+    const required = useSignInRequired();
+    return () => h('p', { class: 'probe' }, required.value ? 'sign in here' : 'content');
+  });
+  const router = () =>
+    createRouter({
+      history: createMemoryHistory(),
+      routes: [
+        {
+          path: '/',
+          component: AppShell,
+          children: [
+            { path: 'own', component: Probe, meta: { memberOnly: true, ownSignIn: true } },
+            { path: 'open', component: Probe },
+          ],
+        },
+      ],
+    });
+
+  it('is left to show it, and learns from the same rule when to', async () => {
+    signedIn(true, false);
+    const own = await openAt('/own', router());
+    expect(own.find('.login-panel').exists()).toBe(false);
+    expect(own.find('main .probe').text()).toBe('sign in here');
+    auth.isAuthenticated = true;
+    await flushPromises();
+    expect(own.find('main .probe').text()).toBe('content');
+
+    auth.isAuthenticated = false;
+    expect((await openAt('/open', router())).find('main .probe').text()).toBe('content');
   });
 });

@@ -1,21 +1,14 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { hostFetch, isDesktopHost, openExternalUrl, writeClipboardText } from '@/host/HostBridge';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { hostFetch, invokeHost, isDesktopHost, openExternalUrl, writeClipboardText } from '@/host/HostBridge';
 import type { HostResponseHead } from '@/host/HostBridge';
+import { fakeHost, type HostCall, type HostHandler } from '../support/hostBridge';
 
 const URL_OK = 'https://localhost:8443/v1/items/items_list';
 const REQUEST_ID = 7;
 const BODY_ID = 9;
 
-interface HostCall {
-  command: string;
-  args: Record<string, unknown>;
-}
-
-type Handler = (args: Record<string, unknown>) => unknown;
-
-/** A stand-in for the host's bridge object that records every call and answers per command. */
-function installHost(overrides: Record<string, Handler> = {}, frames: unknown[] = [end()]) {
-  const calls: HostCall[] = [];
+/** The host's HTTP, clipboard and opener commands, each answering as told. */
+function installHost(overrides: Record<string, HostHandler> = {}, frames: unknown[] = [end()]) {
   const pending = [...frames];
   const head: HostResponseHead = {
     status: 200,
@@ -24,7 +17,7 @@ function installHost(overrides: Record<string, Handler> = {}, frames: unknown[] 
     url: `${URL_OK}?redirected=1`,
     rid: BODY_ID,
   };
-  const handlers: Record<string, Handler> = {
+  return fakeHost({
     'plugin:http|fetch': () => REQUEST_ID,
     'plugin:http|fetch_send': () => head,
     'plugin:http|fetch_read_body': () => {
@@ -36,17 +29,7 @@ function installHost(overrides: Record<string, Handler> = {}, frames: unknown[] 
     'plugin:clipboard-manager|write_text': () => null,
     'plugin:opener|open_url': () => null,
     ...overrides,
-  };
-  window.__TAMWICK_HOST__ = true;
-  window.__TAMWICK_BRIDGE__ = {
-    invoke: async (command: string, args: Record<string, unknown> = {}) => {
-      calls.push({ command, args });
-      const handler = handlers[command];
-      if (!handler) throw `unknown command ${command}`;
-      return handler(args);
-    },
-  };
-  return { calls, commands: () => calls.map((call) => call.command) };
+  });
 }
 
 /** A data frame: the bytes followed by the flag 0, as an ArrayBuffer. */
@@ -73,18 +56,10 @@ function configOf(calls: HostCall[]): Record<string, unknown> {
   return call?.args.clientConfig as Record<string, unknown>;
 }
 
+afterEach(() => vi.restoreAllMocks());
+
 /** Lets queued promise callbacks run. */
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
-
-beforeEach(() => {
-  delete window.__TAMWICK_HOST__;
-  delete window.__TAMWICK_BRIDGE__;
-});
-
-afterEach(() => {
-  delete window.__TAMWICK_HOST__;
-  delete window.__TAMWICK_BRIDGE__;
-});
 
 describe('hostFetch request configuration', () => {
   it('sends method, url, headers and body bytes, and the client settings taken out of init', async () => {
@@ -98,21 +73,22 @@ describe('hostFetch request configuration', () => {
       proxy: { all: 'http://proxy:1' },
       danger: { acceptInvalidCerts: false },
     });
-    const config = configOf(host.calls);
-    expect(Object.keys(config)).toEqual(['method', 'url', 'headers', 'data', 'maxRedirections', 'connectTimeout', 'proxy', 'danger']);
-    expect(config.method).toBe('POST');
-    expect(config.url).toBe(URL_OK);
-    expect(Array.from(config.data as Uint8Array)).toEqual([...new TextEncoder().encode('{"a":"한"}')]);
-    expect(config.maxRedirections).toBe(3);
-    expect(config.connectTimeout).toBe(500);
-    expect(config.proxy).toEqual({ all: 'http://proxy:1' });
-    expect(config.danger).toEqual({ acceptInvalidCerts: false });
-    const headers = sentHeaders(host.calls);
+    expect(configOf(host.calls())).toEqual({
+      method: 'POST',
+      url: URL_OK,
+      headers: expect.any(Array),
+      data: new TextEncoder().encode('{"a":"한"}'),
+      maxRedirections: 3,
+      connectTimeout: 500,
+      proxy: { all: 'http://proxy:1' },
+      danger: { acceptInvalidCerts: false },
+    });
+    const headers = sentHeaders(host.calls());
     expect(headers.get('accept')).toBe('application/json');
     expect(headers.get('token')).toBe('tok');
     expect(headers.get('content-type')).toMatch(/^text\/plain/);
     expect(host.commands().slice(0, 2)).toEqual(['plugin:http|fetch', 'plugin:http|fetch_send']);
-    expect(host.calls[1].args).toEqual({ rid: REQUEST_ID });
+    expect(host.calls()[1].args).toEqual({ rid: REQUEST_ID });
   });
 
   it.each([
@@ -121,29 +97,34 @@ describe('hostFetch request configuration', () => {
   ])('%s sends data null', async (_label, init) => {
     const host = installHost();
     await hostFetch(URL_OK, init);
-    expect(configOf(host.calls).data).toBeNull();
+    expect(configOf(host.calls()).data).toBeNull();
   });
 
-  it('keeps the multipart content type with its boundary for a form data body', async () => {
+  it('encodes a form data body as multipart with its boundary in the content type', async () => {
+    // A fixed draw, so that the boundary is known in advance.
+    vi.spyOn(crypto, 'getRandomValues').mockImplementation(<T extends ArrayBufferView | null>(array: T): T => {
+      new Uint8Array(array!.buffer, array!.byteOffset, array!.byteLength).fill(0xab);
+      return array;
+    });
+    const boundary = `----TamwickFormBoundary${'ab'.repeat(12)}`;
     const host = installHost();
     const form = new FormData();
     form.append('ra', '1');
     form.append('file', new File(['PNGDATA'], 'a.png', { type: 'image/png' }));
     await hostFetch(URL_OK, { method: 'POST', headers: { Accept: 'application/json' }, body: form });
-    const config = configOf(host.calls);
-    const contentType = sentHeaders(host.calls).get('content-type') ?? '';
-    const boundary = /^multipart\/form-data; ?boundary=(.+)$/.exec(contentType)?.[1];
-    expect(boundary).toBeTruthy();
-    const body = new TextDecoder().decode(Uint8Array.from(config.data as number[]));
-    expect(body).toContain(`--${boundary}`);
-    expect(body).toContain('PNGDATA');
+    expect(sentHeaders(host.calls()).get('content-type')).toBe(`multipart/form-data; boundary=${boundary}`);
+    expect(new TextDecoder().decode(configOf(host.calls()).data as Uint8Array)).toBe(
+      `--${boundary}\r\nContent-Disposition: form-data; name="ra"\r\n\r\n1\r\n` +
+        `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="a.png"\r\n` +
+        `Content-Type: image/png\r\n\r\nPNGDATA\r\n--${boundary}--\r\n`,
+    );
   });
 
   it('keeps a content type given in init over the one the request object would choose', async () => {
     const host = installHost();
     const headers = new Headers({ 'Content-Type': 'application/x-www-form-urlencoded' });
     await hostFetch(URL_OK, { method: 'POST', headers, body: 'ra=1' });
-    const sent = (configOf(host.calls).headers as Array<[string, string]>).filter(
+    const sent = (configOf(host.calls()).headers as Array<[string, string]>).filter(
       ([name]) => name.toLowerCase() === 'content-type',
     );
     expect(sent.map(([, value]) => value)).toEqual(['application/x-www-form-urlencoded']);
@@ -228,7 +209,7 @@ describe('hostFetch response', () => {
     const response = await hostFetch(URL_OK);
     await expect(response.text()).rejects.toThrow('read past the end');
     await flush();
-    expect(host.calls.at(-1)).toEqual({ command: 'plugin:http|fetch_cancel_body', args: { rid: BODY_ID } });
+    expect(host.calls().at(-1)).toEqual({ command: 'plugin:http|fetch_cancel_body', args: { rid: BODY_ID } });
   });
 
   it('fails the body on an empty frame instead of reading forever', async () => {
@@ -242,7 +223,7 @@ describe('hostFetch response', () => {
     const reader = (await hostFetch(URL_OK)).body!.getReader();
     await reader.read();
     await reader.cancel();
-    expect(host.calls.at(-1)).toEqual({ command: 'plugin:http|fetch_cancel_body', args: { rid: BODY_ID } });
+    expect(host.calls().at(-1)).toEqual({ command: 'plugin:http|fetch_cancel_body', args: { rid: BODY_ID } });
   });
 
   it('passes a send failure on unchanged', async () => {
@@ -259,7 +240,7 @@ describe('hostFetch abort', () => {
   it('fails before configuring when the signal is already aborted', async () => {
     const host = installHost();
     await expect(hostFetch(URL_OK, { signal: AbortSignal.abort() })).rejects.toThrow('Request cancelled');
-    expect(host.calls).toEqual([]);
+    expect(host.calls()).toEqual([]);
   });
 
   it('after configuring: sends the cancel without waiting for it and fails at once', async () => {
@@ -274,7 +255,7 @@ describe('hostFetch abort', () => {
     });
     await expect(hostFetch(URL_OK, { signal: abort.signal })).rejects.toThrow('Request cancelled');
     expect(host.commands()).toEqual(['plugin:http|fetch', 'plugin:http|fetch_cancel']);
-    expect(host.calls[1].args).toEqual({ rid: REQUEST_ID });
+    expect(host.calls()[1].args).toEqual({ rid: REQUEST_ID });
   });
 
   it('during the send: cancels the request and fails with the client error', async () => {
@@ -291,7 +272,7 @@ describe('hostFetch abort', () => {
     await flush();
     abort.abort();
     await expect(result).rejects.toBe('request cancelled by the client');
-    expect(host.calls.find((c) => c.command === 'plugin:http|fetch_cancel')?.args).toEqual({ rid: REQUEST_ID });
+    expect(host.calls().find((c) => c.command === 'plugin:http|fetch_cancel')?.args).toEqual({ rid: REQUEST_ID });
   });
 
   it('during the body read: fails with "Request cancelled" and releases the body', async () => {
@@ -306,7 +287,7 @@ describe('hostFetch abort', () => {
     abort.abort();
     await expect(text).rejects.toThrow('Request cancelled');
     await flush();
-    const bodyCancels = host.calls.filter((c) => c.command === 'plugin:http|fetch_cancel_body');
+    const bodyCancels = host.calls().filter((c) => c.command === 'plugin:http|fetch_cancel_body');
     expect(bodyCancels).toEqual([{ command: 'plugin:http|fetch_cancel_body', args: { rid: BODY_ID } }]);
     // The request id was spent by the send; only the body is cancelled.
     expect(host.commands()).not.toContain('plugin:http|fetch_cancel');
@@ -332,7 +313,7 @@ describe('clipboard and links', () => {
     const host = installHost();
     await writeClipboardText('https://tamwick.example/item/1');
     await openExternalUrl('https://tamwick.example/terms');
-    expect(host.calls).toEqual([
+    expect(host.calls()).toEqual([
       { command: 'plugin:clipboard-manager|write_text', args: { text: 'https://tamwick.example/item/1' } },
       { command: 'plugin:opener|open_url', args: { url: 'https://tamwick.example/terms' } },
     ]);
@@ -353,5 +334,17 @@ describe('outside the host', () => {
     expect(isDesktopHost()).toBe(false);
     window.__TAMWICK_HOST__ = true;
     expect(isDesktopHost()).toBe(true);
+  });
+
+  it.each([
+    ['no marker and no bridge', false],
+    ['the marker without a bridge', true],
+  ])('with %s a command fails at once with a clear error', async (_case, marker) => {
+    if (marker) window.__TAMWICK_HOST__ = true;
+    for (const call of [() => invokeHost('load_auth_session'), () => hostFetch(URL_OK)]) {
+      const failure = await call().catch((error: unknown) => error);
+      expect(failure).toBeInstanceOf(Error);
+      expect((failure as Error).message).toBe('desktop host bridge is not available');
+    }
   });
 });

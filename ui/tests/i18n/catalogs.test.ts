@@ -1,44 +1,56 @@
 import { describe, expect, it } from 'vitest';
-import { NAMESPACE_ORDER, catalogs, namespaces, orderedNamespaceNames } from '@/i18n/catalogs';
+import { catalogs } from '@/i18n/catalogs';
 import { createAppI18n } from '@/i18n';
 
-/** Every leaf path of a catalog, with the kind of value found there. */
+// The namespace files as they are on disk, read here without going through catalogs.ts.
+const files = import.meta.glob<Record<string, unknown>>('../../i18n/namespaces/*.ts', {
+  eager: true,
+  import: 'default',
+});
+const namespaceFiles = Object.entries(files).map(([path, module]) => ({
+  name: path.replace(/^.*\//, '').replace(/\.ts$/, ''),
+  module,
+}));
+
+/** Every leaf path of a catalog value, with the kind of value found there, in sorted order. */
 function keyTree(value: unknown, prefix = ''): string[] {
   if (typeof value === 'string') return [`${prefix}: text`];
   if (Array.isArray(value)) return [`${prefix}: list of ${value.length}`];
   if (typeof value === 'object' && value !== null) {
-    return Object.entries(value).flatMap(([key, child]) => keyTree(child, prefix ? `${prefix}.${key}` : key));
+    return Object.entries(value)
+      .flatMap(([key, child]) => keyTree(child, prefix ? `${prefix}.${key}` : key))
+      .sort();
   }
   return [`${prefix}: ${typeof value}`];
 }
 
+/** Every leaf value of a catalog value. */
+function leaves(value: unknown): unknown[] {
+  return typeof value === 'object' && value !== null ? Object.values(value).flatMap(leaves) : [value];
+}
+
+describe('the namespace files', () => {
+  it('are there', () => {
+    expect(namespaceFiles.map((file) => file.name)).toEqual(expect.arrayContaining(['appName', 'nav', 'common', 'auth']));
+  });
+
+  it.each(namespaceFiles)('$name has the two languages with the same key tree', ({ module }) => {
+    expect(Object.keys(module).sort()).toEqual(['ko', 'zh-Hans']);
+    expect(keyTree(module.ko)).toEqual(keyTree(module['zh-Hans']));
+  });
+
+  it.each(namespaceFiles)('$name holds only non-empty texts', ({ module }) => {
+    const bad = leaves(module).filter((text) => typeof text !== 'string' || text.trim() === '');
+    expect(bad).toEqual([]);
+  });
+});
+
 describe('the catalogs', () => {
-  it('have exactly the same key tree in both languages', () => {
-    const chinese = keyTree(catalogs['zh-Hans']);
-    expect(chinese.length).toBeGreaterThan(0);
-    expect(keyTree(catalogs.ko)).toEqual(chinese);
-  });
-
-  it('hold only non-empty texts and lists of texts', () => {
-    const texts = (value: unknown): unknown[] =>
-      typeof value === 'object' && value !== null ? Object.values(value).flatMap(texts) : [value];
+  it('hold every namespace file under its file name, and nothing else', () => {
     for (const locale of ['zh-Hans', 'ko'] as const) {
-      const bad = texts(catalogs[locale]).filter((text) => typeof text !== 'string' || text.trim() === '');
-      expect(bad).toEqual([]);
+      expect(Object.keys(catalogs[locale]).sort()).toEqual(namespaceFiles.map((file) => file.name).sort());
+      for (const { name, module } of namespaceFiles) expect(catalogs[locale][name]).toBe(module[locale]);
     }
-  });
-
-  it('list every namespace file in the catalog order', () => {
-    const unknown = Object.keys(namespaces).filter((name) => !(NAMESPACE_ORDER as readonly string[]).includes(name));
-    expect(unknown).toEqual([]);
-    expect(Object.keys(catalogs['zh-Hans'])).toEqual(orderedNamespaceNames(Object.keys(namespaces)));
-    expect(orderedNamespaceNames(['theme', 'zeta', 'nav', 'appName', 'auth'])).toEqual([
-      'appName',
-      'nav',
-      'auth',
-      'theme',
-      'zeta',
-    ]);
   });
 });
 

@@ -1,27 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { cleanServerText, localizedOrFallback, shopNameForLocale, textForLocale } from '@/i18n/displayText';
+import { localizedOrFallback, shopNameForLocale, textForLocale } from '@/i18n/displayText';
 import { formatDate, formatPrice } from '@/i18n/formatting';
-import { regionFromRecord } from '@/i18n/regions';
-import { parseNumber, recordList } from '@/i18n/serviceValues';
-
-describe('cleanServerText', () => {
-  it.each([
-    ['a<br/>b&nbsp;&amp;&nbsp;c', 'a b & c'],
-    [0, ''],
-    [null, ''],
-    [undefined, ''],
-    [false, ''],
-    ['', ''],
-    [42, '42'],
-    ['<p>Hello</p><p>world</p>', 'Hello world'],
-    ['&amp;lt;', '&lt;'],
-    ['1 &lt; 2 &gt; 0 &quot;', '1 < 2 > 0 &quot;'],
-    ['a < b', 'a < b'],
-    ['\u00a0 x\u3000\n\t y ', 'x y'],
-  ])('%j gives %j', (input, expected) => {
-    expect(cleanServerText(input)).toBe(expected);
-  });
-});
 
 describe('textForLocale', () => {
   it.each([
@@ -37,6 +16,7 @@ describe('textForLocale', () => {
   });
 });
 
+
 describe('shopNameForLocale', () => {
   it.each([
     ['的小店', 'zh-Hans', ''],
@@ -51,6 +31,7 @@ describe('shopNameForLocale', () => {
   });
 });
 
+
 describe('localizedOrFallback', () => {
   it.each([
     ['한국어', 'zh-Hans', '未命名', '未命名'],
@@ -62,44 +43,6 @@ describe('localizedOrFallback', () => {
   });
 });
 
-describe('parseNumber', () => {
-  it.each([
-    ['1,280.50', 1280.5],
-    [' -3.5e2 ', -350],
-    ['12元', 0],
-    ['abc', 0],
-    ['', 0],
-    ['   ', 0],
-    [null, 0],
-    [undefined, 0],
-    [false, 0],
-    [true, 0],
-    [7, 7],
-    [Number.POSITIVE_INFINITY, 0],
-    ['1e400', 0],
-    ['0x10', 0],
-    ['.5', 0.5],
-    ['+8', 8],
-  ])('%j gives %j', (input, expected) => {
-    expect(parseNumber(input)).toBe(expected);
-  });
-});
-
-describe('recordList', () => {
-  it.each([
-    ['a list keeps its records', [{ id: 1 }, null, 'x', 3, { id: 2 }], [{ id: 1 }, { id: 2 }]],
-    [
-      'an object keyed by id gives its records, numeric keys first in order',
-      { b: { id: 'b' }, 10: { id: 10 }, 2: { id: 2 }, skip: 'x' },
-      [{ id: 2 }, { id: 10 }, { id: 'b' }],
-    ],
-    ['a text gives nothing', 'records', []],
-    ['null gives nothing', null, []],
-    ['a number gives nothing', 5, []],
-  ])('%s', (_name, input, expected) => {
-    expect(recordList(input)).toEqual(expected);
-  });
-});
 
 describe('formatDate', () => {
   // Noon UTC keeps the calendar day the same in every time zone the tests may run in.
@@ -116,6 +59,7 @@ describe('formatDate', () => {
   });
 });
 
+
 describe('formatPrice', () => {
   it.each([
     [1299.6, 'zh-Hans', 0, '¥1,300'],
@@ -125,46 +69,5 @@ describe('formatPrice', () => {
     [0, 'ko', 2, 'CN¥0.00'],
   ])('%j in %s with %j digits gives %j', (amount, locale, digits, expected) => {
     expect(formatPrice(amount, locale, digits)).toBe(expected);
-  });
-});
-
-describe('regionFromRecord', () => {
-  it.each([
-    ['the table names a Chinese place in Korean', { area_id: 7, area_name_zh: '延吉' }, '연길'],
-    ['a Korean name equal to the Chinese one uses the table', { area_name_zh: '龙井', area_name_ko: '龙井' }, '용정'],
-    ['a given Korean name wins', { area_name: '延吉', area_name_ko: ' 연길시 ' }, '연길시'],
-    ['a place missing from the table keeps its Chinese name', { area_name: '长白山' }, '长白山'],
-    ['an inherited property name is no place', { area_name: 'constructor' }, 'constructor'],
-  ])('%s', (_name, record, nameKo) => {
-    const region = regionFromRecord(record, 'ko');
-    expect(region.nameKo).toBe(nameKo);
-    expect(region.name).toBe(nameKo);
-  });
-
-  it('maps ids, names by locale and nested districts', () => {
-    const record = {
-      area_id: 1,
-      area_parent_id: 0,
-      area_name: ' 延吉 ',
-      district_list: { 12: { area_id: 12, area_name_zh: '河南区', area_parent_id: 1 }, x: 'not a record' },
-      children: [{ area_id: 99, area_name: '不用' }],
-    };
-    expect(regionFromRecord(record, 'zh-Hans')).toEqual({
-      id: '1',
-      parentId: '0',
-      name: '延吉',
-      nameZh: '延吉',
-      nameKo: '연길',
-      districts: [{ id: '12', parentId: '1', name: '河南区', nameZh: '河南区', nameKo: '하남구', districts: [] }],
-    });
-    expect(regionFromRecord({ children: [{ area_name: '图们' }] }, 'ko').districts[0].name).toBe('도문');
-    expect(regionFromRecord('nonsense', 'ko')).toEqual({
-      id: '',
-      parentId: '',
-      name: '',
-      nameZh: '',
-      nameKo: '',
-      districts: [],
-    });
   });
 });

@@ -3,6 +3,10 @@ import { reactive } from 'vue';
 import { flushPromises, mount } from '@vue/test-utils';
 import { createPinia } from 'pinia';
 import { createMemoryHistory } from 'vue-router';
+import App from '@/App.vue';
+import { createAppI18n } from '@/i18n';
+import { createAppRouter } from '@/router';
+import { startInsideHost } from '../support/hostBridge';
 
 const auth = reactive({
   isAuthenticated: false,
@@ -14,14 +18,13 @@ vi.mock('@/stores/auth', () => ({ useAuthStore: () => auth }));
 
 /** The application as main.ts builds it, on an in-memory history. */
 async function startApp(path: string, insideHost: boolean) {
-  vi.resetModules();
   if (insideHost) {
-    window.__TAMWICK_HOST__ = true;
-    window.__TAMWICK_BRIDGE__ = { invoke: vi.fn(() => Promise.reject(new Error('offline'))) };
+    startInsideHost({
+      check_desktop_update: () => {
+        throw new Error('offline');
+      },
+    });
   }
-  const { createAppI18n } = await import('@/i18n');
-  const { createAppRouter } = await import('@/router');
-  const { default: App } = await import('@/App.vue');
   const router = createAppRouter(createMemoryHistory());
   await router.push(path);
   const wrapper = mount(App, { global: { plugins: [createPinia(), createAppI18n(), router] } });
@@ -36,8 +39,6 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  delete window.__TAMWICK_HOST__;
-  delete window.__TAMWICK_BRIDGE__;
   vi.restoreAllMocks();
 });
 
@@ -61,7 +62,7 @@ describe('the application', () => {
     vi.stubGlobal('alert', alert);
     const { wrapper } = await startApp('/', true);
     expect(wrapper.find('.sidebar-update-button').exists()).toBe(true);
-    expect(console.error).toHaveBeenCalledWith('desktop update check failed', expect.any(Error));
+    expect(console.error).toHaveBeenCalledWith('desktop update check failed', new Error('offline'));
     expect(alert).not.toHaveBeenCalled();
     vi.unstubAllGlobals();
   });

@@ -3,6 +3,9 @@ import { createPinia, setActivePinia } from 'pinia';
 import { defineComponent, h } from 'vue';
 import { mount } from '@vue/test-utils';
 import { useI18n } from 'vue-i18n';
+import { i18n } from '@/i18n';
+import { resetModuleState } from '@/state/moduleState';
+import { usePreferencesStore } from '@/stores/preferences';
 
 /** A controllable "(prefers-color-scheme: dark)" query. */
 function fakeSystemScheme(initiallyDark: boolean) {
@@ -22,11 +25,9 @@ function fakeSystemScheme(initiallyDark: boolean) {
   };
 }
 
-/** Fresh modules, so that the catalog instance reads local storage as at start-up. */
-async function startApp() {
-  vi.resetModules();
-  const { i18n } = await import('@/i18n');
-  const { usePreferencesStore } = await import('@/stores/preferences');
+/** As at start-up: the catalog instance and a new store read local storage as it is now. */
+function startApp() {
+  resetModuleState();
   setActivePinia(createPinia());
   return { i18n, preferences: usePreferencesStore() };
 }
@@ -46,7 +47,7 @@ describe('preferences: locale', () => {
   it('renders Korean from the first render when Korean is stored', async () => {
     localStorage.setItem('tamwick.locale', 'ko');
     fakeSystemScheme(false);
-    const { i18n } = await startApp();
+    const { i18n } = startApp();
     const Probe = defineComponent(() => {
       const { t } = useI18n();
       return () => h('span', t('nav.home'));
@@ -56,7 +57,7 @@ describe('preferences: locale', () => {
 
   it('starts in Chinese and writes the default back when applied', async () => {
     fakeSystemScheme(false);
-    const { i18n, preferences } = await startApp();
+    const { i18n, preferences } = startApp();
     expect(i18n.global.t('nav.home')).toBe('闲置');
     expect(localStorage.getItem('tamwick.locale')).toBeNull();
     preferences.apply();
@@ -68,7 +69,7 @@ describe('preferences: locale', () => {
   it('keeps an unknown stored locale but shows Chinese', async () => {
     localStorage.setItem('tamwick.locale', 'en');
     fakeSystemScheme(false);
-    const { i18n, preferences } = await startApp();
+    const { i18n, preferences } = startApp();
     preferences.apply();
     expect(preferences.locale).toBe('en');
     expect(localStorage.getItem('tamwick.locale')).toBe('en');
@@ -78,7 +79,7 @@ describe('preferences: locale', () => {
 
   it('switches the catalogs, the document language and storage together', async () => {
     fakeSystemScheme(false);
-    const { i18n, preferences } = await startApp();
+    const { i18n, preferences } = startApp();
     preferences.apply();
     preferences.setLocale('ko');
     expect(i18n.global.t('common.retry')).toBe('다시 시도');
@@ -99,7 +100,7 @@ describe('preferences: theme', () => {
   ])('stored %j with a dark system %s shows %s', async (stored, systemDark, shown) => {
     localStorage.setItem('tamwick.theme', stored);
     fakeSystemScheme(systemDark);
-    const { preferences } = await startApp();
+    const { preferences } = startApp();
     preferences.apply();
     expect(root.dataset.theme).toBe(shown);
     expect(root.style.getPropertyValue('color-scheme')).toBe(shown);
@@ -107,7 +108,7 @@ describe('preferences: theme', () => {
 
   it('follows the system scheme only while the mode is "system"', async () => {
     const system = fakeSystemScheme(false);
-    const { preferences } = await startApp();
+    const { preferences } = startApp();
     preferences.apply();
     preferences.apply();
     expect(system.listeners.size).toBe(1);

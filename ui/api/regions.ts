@@ -1,6 +1,7 @@
-// The region's places, with their Korean names.
-import { isKoreanLocale } from './locales';
-import { recordList, type ServiceRecord } from './serviceValues';
+// The region's places as the screens show them, with the Korean names of the places whose area
+// records carry only the Chinese name.
+import { isKoreanLocale } from '@/i18n/locales';
+import { asServiceRecord, firstText, recordList, textOf } from './serviceValues';
 
 export interface Region {
   id: string;
@@ -46,29 +47,16 @@ function koreanNameOf(nameZh: string): string {
   return Object.hasOwn(KOREAN_REGION_NAMES, nameZh) ? KOREAN_REGION_NAMES[nameZh] : nameZh;
 }
 
-/** The first of the fields that holds something (not missing, null, false, 0 or empty). */
-function firstText(record: ServiceRecord, ...fields: string[]): string {
-  for (const field of fields) {
-    const value = record[field];
-    if (value) return String(value).trim();
-  }
-  return '';
-}
-
-function idText(value: unknown): string {
-  return value === undefined || value === null ? '' : String(value);
-}
-
 export function regionFromRecord(record: unknown, locale: string): Region {
-  const area: ServiceRecord = typeof record === 'object' && record !== null ? (record as ServiceRecord) : {};
-  const nameZh = firstText(area, 'area_name_zh', 'area_name');
-  const givenKo = firstText(area, 'area_name_ko');
+  const area = asServiceRecord(record);
+  const nameZh = firstText(area, 'area_name_zh', 'area_name').trim();
+  const givenKo = firstText(area, 'area_name_ko').trim();
   const nameKo = givenKo && givenKo !== nameZh ? givenKo : koreanNameOf(nameZh);
   const districtRecords = recordList(area.district_list);
   const children = districtRecords.length > 0 ? districtRecords : recordList(area.children);
   return {
-    id: idText(area.area_id),
-    parentId: idText(area.area_parent_id),
+    id: textOf(area.area_id),
+    parentId: textOf(area.area_parent_id),
     name: isKoreanLocale(locale) ? nameKo : nameZh,
     nameZh,
     nameKo,

@@ -1,19 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
+import UpdateButton from '@/components/desktopUpdate/UpdateButton.vue';
+import { checkForUpdate, desktopUpdateState, installUpdate } from '@/host/desktopUpdate';
 import { createAppI18n } from '@/i18n';
+import { fakeHost, startInsideHost, type HostInvoke } from '../support/hostBridge';
 
-const invoke = vi.fn();
+let invoke: HostInvoke;
 
-/** Fresh modules: the feature reads whether it runs inside the host once, when it loads. */
-async function loadUpdate(insideHost: boolean) {
-  vi.resetModules();
-  if (insideHost) {
-    window.__TAMWICK_HOST__ = true;
-    window.__TAMWICK_BRIDGE__ = { invoke };
-  }
-  const update = await import('@/host/desktopUpdate');
-  const { default: UpdateButton } = await import('@/components/shell/UpdateButton.vue');
-  return { ...update, UpdateButton };
+/** The update state as the script sets it up inside the host; no command has an answer yet. */
+function startedInsideHost(): void {
+  invoke = startInsideHost().invoke;
 }
 
 function deferred<T>() {
@@ -27,22 +23,20 @@ function deferred<T>() {
 }
 
 beforeEach(() => {
-  invoke.mockReset();
   vi.stubGlobal('alert', vi.fn());
   vi.stubGlobal('confirm', vi.fn(() => true));
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
 });
 
 afterEach(() => {
-  delete window.__TAMWICK_HOST__;
-  delete window.__TAMWICK_BRIDGE__;
   vi.unstubAllGlobals();
   vi.restoreAllMocks();
 });
 
 describe('the update state', () => {
   it('is off outside the host: no command is sent', async () => {
-    const { checkForUpdate, installUpdate, desktopUpdateState } = await loadUpdate(false);
+    // A bridge that appears after the script loaded does not turn the feature on.
+    invoke = fakeHost().invoke;
     expect(desktopUpdateState.enabled).toBe(false);
     await expect(checkForUpdate()).resolves.toBeNull();
     await installUpdate();
@@ -50,7 +44,7 @@ describe('the update state', () => {
   });
 
   it('shares one command call between concurrent checks', async () => {
-    const { checkForUpdate, desktopUpdateState } = await loadUpdate(true);
+    startedInsideHost();
     const answer = deferred<unknown>();
     invoke.mockReturnValueOnce(answer.promise);
     const first = checkForUpdate();
@@ -66,7 +60,7 @@ describe('the update state', () => {
   });
 
   it('keeps a known update when a later check fails, and rejects a broken answer', async () => {
-    const { checkForUpdate, desktopUpdateState } = await loadUpdate(true);
+    startedInsideHost();
     invoke.mockResolvedValueOnce({ version: '1.0.2' });
     await checkForUpdate();
     invoke.mockRejectedValueOnce(new Error('Could not fetch a valid release JSON from the remote'));
@@ -78,7 +72,7 @@ describe('the update state', () => {
   });
 
   it('refuses a second install while one runs', async () => {
-    const { installUpdate, desktopUpdateState } = await loadUpdate(true);
+    startedInsideHost();
     const answer = deferred<unknown>();
     invoke.mockReturnValueOnce(answer.promise);
     const first = installUpdate();
@@ -92,14 +86,13 @@ describe('the update state', () => {
 });
 
 describe('the update button', () => {
-  async function button() {
-    const loaded = await loadUpdate(true);
-    const wrapper = mount(loaded.UpdateButton, { global: { plugins: [createAppI18n('zh-Hans')] } });
-    return { ...loaded, wrapper };
+  function button() {
+    startedInsideHost();
+    return mount(UpdateButton, { global: { plugins: [createAppI18n('zh-Hans')] } });
   }
 
   it('is busy while the start-up check runs, then marks an offer', async () => {
-    const { wrapper, checkForUpdate } = await button();
+    const wrapper = button();
     const answer = deferred<unknown>();
     invoke.mockReturnValueOnce(answer.promise);
     const check = checkForUpdate();
@@ -121,7 +114,7 @@ describe('the update button', () => {
     [null, '发现新版本 1.0.2。\n\n是否立即更新并重新启动应用？'],
     ['  Faster chat.\n', '发现新版本 1.0.2。\n\nFaster chat.\n\n是否立即更新并重新启动应用？'],
   ])('checks by hand and asks before installing (notes %j)', async (notes, question) => {
-    const { wrapper } = await button();
+    const wrapper = button();
     invoke.mockResolvedValueOnce({ version: '1.0.2', notes }).mockResolvedValueOnce(null);
     await wrapper.trigger('click');
     await flushPromises();
@@ -131,7 +124,7 @@ describe('the update button', () => {
   });
 
   it('tells when the version is the newest and when the check fails', async () => {
-    const { wrapper } = await button();
+    const wrapper = button();
     invoke.mockResolvedValueOnce(null);
     await wrapper.trigger('click');
     await flushPromises();
@@ -140,12 +133,12 @@ describe('the update button', () => {
     await wrapper.trigger('click');
     await flushPromises();
     expect(window.alert).toHaveBeenLastCalledWith('无法检查更新，请稍后重试。');
-    expect(console.error).toHaveBeenCalledWith('desktop update check failed', expect.any(Error));
+    expect(console.error).toHaveBeenCalledWith('desktop update check failed', new Error('offline'));
     expect(window.confirm).not.toHaveBeenCalled();
   });
 
   it('keeps the offer when declined and reports a failed install', async () => {
-    const { wrapper, desktopUpdateState } = await button();
+    const wrapper = button();
     desktopUpdateState.update = { version: '1.0.2', notes: null };
     vi.mocked(window.confirm).mockReturnValueOnce(false);
     await wrapper.trigger('click');
@@ -157,7 +150,7 @@ describe('the update button', () => {
     await wrapper.trigger('click');
     await flushPromises();
     expect(invoke.mock.calls.map(([command]) => command)).toEqual(['install_desktop_update']);
-    expect(console.error).toHaveBeenCalledWith('desktop update install failed', expect.any(Error));
+    expect(console.error).toHaveBeenCalledWith('desktop update install failed', new Error('signature mismatch'));
     expect(window.alert).toHaveBeenLastCalledWith('更新安装失败，请稍后重试。');
   });
 });
