@@ -6,6 +6,7 @@ import { createPinia } from 'pinia';
 import App from './App.vue';
 import { createAppRouter } from './router';
 import './styles/main.css';
+import './styles/areaSheets';
 
 const app = createApp(App);
 app.use(createPinia());

@@ -12,7 +12,10 @@ withApp({ browser: true }, (app) => {
       for (const theme of ['light', 'dark']) {
         it(`renders in ${locale}, ${theme}`, async () => {
           const { page, context, errors } = await app.open('#/', { locale, colorScheme: theme });
-          assert.deepEqual((await navTexts(page)).map((t) => t.trim()), navLabels[locale]);
+          assert.deepEqual(
+            (await navTexts(page)).map((t) => t.trim()),
+            navLabels[locale],
+          );
           assert.equal(await page.evaluate(() => document.documentElement.lang), locale);
           assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), theme);
           const background = await page.locator('.app-frame').evaluate((el) => getComputedStyle(el).backgroundColor);
@@ -29,23 +32,34 @@ withApp({ browser: true }, (app) => {
 
     it('marks the active entry by route', async () => {
       const { page, context } = await app.open('#/');
-      // Each route with the screen it shows and the entries marked active.
+      // Each route with what it shows and the entries marked active. Nobody is signed in, so a
+      // member screen shows the sign-in card in its place; public and member routes alternate,
+      // so that what each step waits for was not on the page before it.
+      const signIn = '.main-content > .sign-in-required';
+      const screen = (name) => `.main-content > .screen.${name}`;
       const cases = [
-        ['#/community', 'community-view', ['community']],
-        ['#/', 'home-view', ['home']],
-        ['#/orders', 'orders-view', []],
-        ['#/profile', 'profile-view', ['profile']],
-        ['#/profile/posts', 'my-posts-view', ['profile']],
-        ['#/profile/settings/unknown', 'profile-settings-view', ['profile']],
+        ['#/community', screen('community-view'), ['community']],
+        ['#/orders', signIn, []],
+        ['#/', screen('home-view'), ['home']],
+        ['#/profile', signIn, ['profile']],
+        ['#/mall', screen('mall-view'), ['mall']],
+        ['#/profile/posts', signIn, ['profile']],
+        ['#/community', screen('community-view'), ['community']],
+        ['#/profile/settings/unknown', signIn, ['profile']],
+        ['#/', screen('home-view'), ['home']],
+        ['#/messages', signIn, ['messages']],
       ];
       const keys = ['home', 'community', 'mall', 'messages', 'profile'];
-      for (const [hash, screen, expected] of cases) {
+      for (const [hash, shown, expected] of cases) {
         await page.evaluate((h) => (location.hash = h), hash);
-        // The new screen is in place: the router has rendered the route, links included.
-        await page.locator(`.main-content > .screen.${screen}`).waitFor();
+        // The new route is in place: the router has rendered it, links included.
+        await page.locator(shown).waitFor();
         const active = await page
           .locator('.main-nav .nav-item')
-          .evaluateAll((items, k) => items.map((el, i) => (el.classList.contains('active') ? k[i] : null)).filter(Boolean), keys);
+          .evaluateAll(
+            (items, k) => items.map((el, i) => (el.classList.contains('active') ? k[i] : null)).filter(Boolean),
+            keys,
+          );
         assert.deepEqual(active, expected, hash);
       }
       await context.close();
