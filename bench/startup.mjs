@@ -31,10 +31,11 @@ function descendants(pid) {
   const queue = [pid];
   while (queue.length) {
     const current = queue.shift();
-    for (const [child, parent] of parentOf) if (parent === current) {
-      found.push(child);
-      queue.push(child);
-    }
+    for (const [child, parent] of parentOf)
+      if (parent === current) {
+        found.push(child);
+        queue.push(child);
+      }
   }
   return found;
 }
@@ -89,7 +90,9 @@ try {
     results.mini.push(await measure(miniBrowser, desktop.env, `${server.url}/#/`));
     const a = results.app.at(-1);
     const m = results.mini.at(-1);
-    console.log(`run ${i + 1}: tamwick-desktop ${a.elapsed.toFixed(0)} ms, ${(a.memory / 1024).toFixed(0)} MiB | MiniBrowser ${m.elapsed.toFixed(0)} ms, ${(m.memory / 1024).toFixed(0)} MiB`);
+    console.log(
+      `run ${i + 1}: tamwick-desktop ${a.elapsed.toFixed(0)} ms, ${(a.memory / 1024).toFixed(0)} MiB | MiniBrowser ${m.elapsed.toFixed(0)} ms, ${(m.memory / 1024).toFixed(0)} MiB`,
+    );
   }
 } finally {
   await server.close();
@@ -99,6 +102,10 @@ const appTime = median(results.app.map((r) => r.elapsed));
 const miniTime = median(results.mini.map((r) => r.elapsed));
 const appMemory = median(results.app.map((r) => r.memory)) / 1024;
 const miniMemory = median(results.mini.map((r) => r.memory)) / 1024;
-console.log(`median start-up: tamwick-desktop ${appTime.toFixed(0)} ms, MiniBrowser ${miniTime.toFixed(0)} ms, ratio ${(appTime / miniTime).toFixed(2)}`);
-console.log(`median peak memory: tamwick-desktop ${appMemory.toFixed(0)} MiB, MiniBrowser ${miniMemory.toFixed(0)} MiB, ratio ${(appMemory / miniMemory).toFixed(2)}`);
+console.log(
+  `median start-up: tamwick-desktop ${appTime.toFixed(0)} ms, MiniBrowser ${miniTime.toFixed(0)} ms, ratio ${(appTime / miniTime).toFixed(2)}`,
+);
+console.log(
+  `median peak memory: tamwick-desktop ${appMemory.toFixed(0)} MiB, MiniBrowser ${miniMemory.toFixed(0)} MiB, ratio ${(appMemory / miniMemory).toFixed(2)}`,
+);
 console.log(`executable size: ${(fs.statSync(desktopBinary).size / 1024).toFixed(0)} KiB`);

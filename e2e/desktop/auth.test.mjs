@@ -28,7 +28,10 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       assert.deepEqual(saved, { ok: true, value: null });
       session = await openAt('#/profile');
       await session.waitFor('.login-panel');
-      assert.match(await session.execute(`return document.querySelector('.sidebar-footer').innerText;`), new RegExp(signInLabel['zh-Hans']));
+      assert.match(
+        await session.execute(`return document.querySelector('.sidebar-footer').innerText;`),
+        new RegExp(signInLabel['zh-Hans']),
+      );
       // The unreadable entry is gone from the credential store.
       assert.deepEqual(await invokeFromPage(session, 'load_auth_session'), { ok: true, value: null });
     });
@@ -40,11 +43,17 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       await session.waitFor('.qr-login-frame img');
       const pending = await app.sandbox.control('GET', '/sandbox/qr/pending');
       assert.equal(pending.status, 200);
-      const approved = await app.sandbox.control('POST', '/sandbox/qr/approve', { ticket: pending.json.ticket, member_id: 10002 });
+      const approved = await app.sandbox.control('POST', '/sandbox/qr/approve', {
+        ticket: pending.json.ticket,
+        member_id: 10002,
+      });
       assert.equal(approved.status, 200);
       await session.waitUntil(`${footerIdLine} === 'ID 10002'`, { timeout: 10000 });
       assert.equal(await session.execute(`return document.querySelector('.login-panel');`), null);
-      assert.equal(await session.execute(`return document.querySelector('.sidebar-footer .account strong').innerText;`), '박성호');
+      assert.equal(
+        await session.execute(`return document.querySelector('.sidebar-footer .account strong').innerText;`),
+        '박성호',
+      );
       // Sign out the way the profile screen will: forget the stored session.
       assert.deepEqual(await invokeFromPage(session, 'clear_auth_session'), { ok: true, value: null });
     });
@@ -56,7 +65,9 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       await app.sandbox.control('POST', '/sandbox/fault', { method: 'desktop_auth/send_sms', html: true });
       await (await session.find('.login-panel input[name="phone"]')).type('13800138000');
       await (await session.find('.login-code-button')).click();
-      await session.waitUntil(`document.querySelector('.login-error')?.innerText === ${JSON.stringify(smsSendFailed['zh-Hans'])}`);
+      await session.waitUntil(
+        `document.querySelector('.login-error')?.innerText === ${JSON.stringify(smsSendFailed['zh-Hans'])}`,
+      );
       await app.sandbox.control('DELETE', '/sandbox/fault');
 
       await signInBySms(session, app.sandbox, '13800138000');

@@ -28,7 +28,12 @@ const fetchThroughHost = `
 withApp({ desktop: true, sandbox: true }, (app) => {
   describe('the command bridge in the real window', () => {
     it('carries a service call through the host HTTP client to the sandbox and back', async () => {
-      const answer = await app.session.executeAsync(fetchThroughHost, `${SANDBOX_ORIGIN}/v1/desktop_auth/create`, 'POST', 'ra=1&client=macos');
+      const answer = await app.session.executeAsync(
+        fetchThroughHost,
+        `${SANDBOX_ORIGIN}/v1/desktop_auth/create`,
+        'POST',
+        'ra=1&client=macos',
+      );
       assert.equal(answer.ok, true, answer.error);
       assert.equal(answer.value.status, 200);
       const envelope = JSON.parse(answer.value.text);
@@ -67,7 +72,10 @@ withApp({ desktop: true, sandbox: true }, (app) => {
         assert.match(refused.error, new RegExp(`^${command.replace(/[|]/g, '\\$&')} not allowed( \\(.*\\))?$`));
       }
       const missingArgument = await invokeFromPage(app.session, 'save_auth_session', {});
-      assert.deepEqual(missingArgument, { ok: false, error: 'save_auth_session: missing required argument sessionJson' });
+      assert.deepEqual(missingArgument, {
+        ok: false,
+        error: 'save_auth_session: missing required argument sessionJson',
+      });
     });
 
     it('hands a link that opens a new window to the system instead of navigating', async () => {

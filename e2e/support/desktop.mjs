@@ -75,5 +75,9 @@ export async function startDesktopEnvironment() {
 
 /** Runs a host command from the page; resolves to {ok, value} or {ok: false, error}. */
 export function invokeFromPage(session, command, args = {}) {
-  return session.executeAsync(`return await window.__TAMWICK_BRIDGE__.invoke(arguments[0], arguments[1]);`, command, args);
+  return session.executeAsync(
+    `return await window.__TAMWICK_BRIDGE__.invoke(arguments[0], arguments[1]);`,
+    command,
+    args,
+  );
 }

@@ -50,10 +50,14 @@ export async function startSandbox() {
   }
   const dataDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tamwick-sandbox-'));
   const proc = startProcess(sandboxBinary, [
-    '--port', String(SANDBOX_PORT),
-    '--data', dataDir,
-    '--cert', path.join(devDir, 'sandbox.crt'),
-    '--key', path.join(devDir, 'sandbox.key'),
+    '--port',
+    String(SANDBOX_PORT),
+    '--data',
+    dataDir,
+    '--cert',
+    path.join(devDir, 'sandbox.crt'),
+    '--key',
+    path.join(devDir, 'sandbox.key'),
   ]);
   try {
     await waitFor(async () => (await sandboxRequest('GET', '/sandbox/health')).status === 200, {

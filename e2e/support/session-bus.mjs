@@ -10,9 +10,16 @@ export async function startSessionBus(home) {
   const runtimeDir = path.join(home, 'run');
   fs.mkdirSync(runtimeDir, { recursive: true, mode: 0o700 });
   const bus = startProcess('dbus-daemon', ['--session', '--nofork', '--print-address=1']);
-  const address = await waitFor(() => bus.output().split('\n').find((line) => line.startsWith('unix:')), {
-    what: 'the session bus address',
-  });
+  const address = await waitFor(
+    () =>
+      bus
+        .output()
+        .split('\n')
+        .find((line) => line.startsWith('unix:')),
+    {
+      what: 'the session bus address',
+    },
+  );
   const env = { ...process.env, HOME: home, XDG_RUNTIME_DIR: runtimeDir, DBUS_SESSION_BUS_ADDRESS: address.trim() };
   // A keyring password is needed for the login keyring to be created unlocked without a prompt.
   const keyring = spawnSync('gnome-keyring-daemon', ['--unlock', '--components=secrets'], {

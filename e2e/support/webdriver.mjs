@@ -11,7 +11,9 @@ async function call(base, method, path, body) {
   });
   const json = await response.json().catch(() => ({}));
   if (!response.ok) {
-    const error = new Error(`${method} ${path}: ${json?.value?.error ?? response.status}: ${json?.value?.message ?? ''}`);
+    const error = new Error(
+      `${method} ${path}: ${json?.value?.error ?? response.status}: ${json?.value?.message ?? ''}`,
+    );
     error.webdriver = json?.value?.error;
     throw error;
   }

@@ -145,11 +145,7 @@ export function uploadFileExt(fileName: string): string | undefined {
   return ext === '' ? undefined : ext;
 }
 
-export async function apiGet<T = unknown>(
-  controller: string,
-  method: string,
-  query: ApiParams = {},
-): Promise<T> {
+export async function apiGet<T = unknown>(controller: string, method: string, query: ApiParams = {}): Promise<T> {
   return unwrapEnvelope<T>(await apiRequest(apiPath(controller, method), { query }));
 }
 
@@ -190,11 +186,7 @@ export async function apiPostFormPage<T = unknown>(
   return unwrapPage<T>(answer);
 }
 
-export async function apiPostJson<T = unknown>(
-  controller: string,
-  method: string,
-  params: object,
-): Promise<T> {
+export async function apiPostJson<T = unknown>(controller: string, method: string, params: object): Promise<T> {
   const payload: Record<string, unknown> = { ra: 1, params };
   if (held.token !== '') payload.key = held.token;
   const answer = await apiRequest(apiPath(controller, method), {

@@ -136,10 +136,7 @@ function isResponseHead(value: unknown): value is HostResponseHead {
  * A stream that pulls the body from the host one frame at a time. The last byte of a frame is a
  * flag: 1 ends the body, anything else means the bytes before it are the next piece.
  */
-function hostBodyStream(
-  rid: number,
-  signal: AbortSignal | null | undefined,
-): ReadableStream<Uint8Array> {
+function hostBodyStream(rid: number, signal: AbortSignal | null | undefined): ReadableStream<Uint8Array> {
   let finished = false;
   let onAbort: (() => void) | null = null;
 
@@ -245,17 +242,13 @@ function fixProperties(response: Response, properties: PropertyDescriptorMap): R
  * The web's fetch, carried out by the host's HTTP client: the request is configured, sent, and
  * its body read frame by frame through the host's HTTP commands.
  */
-export async function hostFetch(
-  input: RequestInfo | URL,
-  init: HostFetchInit = {},
-): Promise<Response> {
+export async function hostFetch(input: RequestInfo | URL, init: HostFetchInit = {}): Promise<Response> {
   const signal = init.signal ?? undefined;
   if (signal?.aborted) throw cancelledError();
 
   const { maxRedirections, connectTimeout, proxy, danger, ...requestInit } = init;
 
-  const headers =
-    init.headers instanceof Headers ? init.headers : new Headers(init.headers ?? undefined);
+  const headers = init.headers instanceof Headers ? init.headers : new Headers(init.headers ?? undefined);
   // Forms are encoded here (see multipartBody.ts); everything else as the web view encodes it.
   const form = init.body instanceof FormData ? await encodeMultipart(init.body) : null;
   if (form && !headers.has('content-type')) headers.set('content-type', form.contentType);
@@ -309,15 +302,12 @@ export async function hostFetch(
 
 /** Replaces the system clipboard's content with the text. */
 export function writeClipboardText(text: string, options: { label?: string } = {}): Promise<void> {
-  return invokeHost<null>(
-    HostCommand.writeClipboardText,
-    definedArgs({ text, label: options.label }),
-  ).then(() => undefined);
+  return invokeHost<null>(HostCommand.writeClipboardText, definedArgs({ text, label: options.label })).then(
+    () => undefined,
+  );
 }
 
 /** Opens the URL in the system's default application for its scheme. */
 export function openExternalUrl(url: string, openWith?: string): Promise<void> {
-  return invokeHost<null>(HostCommand.openUrl, definedArgs({ url, with: openWith })).then(
-    () => undefined,
-  );
+  return invokeHost<null>(HostCommand.openUrl, definedArgs({ url, with: openWith })).then(() => undefined);
 }

@@ -23,9 +23,7 @@ export const useAuthStore = defineStore('auth', () => {
   let sessionChanges = 0;
   let restoring: Promise<void> | null = null;
 
-  const isAuthenticated = computed(() =>
-    Boolean(session.value && session.value.token && session.value.user?.id),
-  );
+  const isAuthenticated = computed(() => Boolean(session.value && session.value.token && session.value.user?.id));
   const user = computed(() => session.value?.user ?? null);
 
   /** Restores the stored session once; a failed lookup leaves nobody signed in. */

@@ -1,13 +1,7 @@
 // QR sign-in state of one panel: the current ticket, its image and the polling loop.
 import { onBeforeUnmount, ref, type Ref } from 'vue';
 import QRCode from 'qrcode';
-import {
-  cancelQrTicket,
-  createQrTicket,
-  pollQrTicket,
-  type AuthSession,
-  type QrTicket,
-} from '@/api/auth';
+import { cancelQrTicket, createQrTicket, pollQrTicket, type AuthSession, type QrTicket } from '@/api/auth';
 
 export type QrState = 'idle' | 'loading' | 'pending' | 'expired' | 'error';
 export type LoginMode = 'sms' | 'qr';

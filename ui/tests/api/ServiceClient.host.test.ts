@@ -13,7 +13,13 @@ function installHost(options: { holdSecondRead?: boolean } = {}) {
   const frames: ArrayBuffer[] = [frame('{"code":0,'), frame('"data":{"id":1}}'), END];
   const host = fakeHost({
     'plugin:http|fetch': () => 3,
-    'plugin:http|fetch_send': () => ({ status: 200, statusText: 'OK', headers: [], url: 'https://localhost:8443/v1/a/b', rid: 4 }),
+    'plugin:http|fetch_send': () => ({
+      status: 200,
+      statusText: 'OK',
+      headers: [],
+      url: 'https://localhost:8443/v1/a/b',
+      rid: 4,
+    }),
     'plugin:http|fetch_read_body': () => {
       if (options.holdSecondRead && frames.length < 3) return new Promise(() => undefined);
       return frames.shift();
@@ -41,7 +47,12 @@ describe('ServiceClient inside the host', () => {
     const calls = installHost();
     await expect(apiGet('items', 'items_list', { curpage: 1, keyword: '' })).resolves.toEqual({ id: 1 });
     expect(browserFetch).not.toHaveBeenCalled();
-    const config = calls()[0].args.clientConfig as { method: string; url: string; headers: Array<[string, string]>; data: unknown };
+    const config = calls()[0].args.clientConfig as {
+      method: string;
+      url: string;
+      headers: Array<[string, string]>;
+      data: unknown;
+    };
     expect(config.method).toBe('GET');
     expect(config.url).toBe('https://localhost:8443/v1/items/items_list?curpage=1');
     expect(config.data).toBeNull();

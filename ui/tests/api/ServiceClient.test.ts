@@ -64,8 +64,16 @@ describe('token holder', () => {
 
 describe('URLs', () => {
   it.each([
-    ['items_list', { curpage: 1, limit: 30, keyword: '', gc_id: null, sort: 'latest' }, '/used_home/items_list?curpage=1&limit=30&sort=latest'],
-    ['items_list', { keyword: 'a b', flag: false, zero: 0, none: undefined }, '/used_home/items_list?keyword=a+b&flag=false&zero=0'],
+    [
+      'items_list',
+      { curpage: 1, limit: 30, keyword: '', gc_id: null, sort: 'latest' },
+      '/used_home/items_list?curpage=1&limit=30&sort=latest',
+    ],
+    [
+      'items_list',
+      { keyword: 'a b', flag: false, zero: 0, none: undefined },
+      '/used_home/items_list?keyword=a+b&flag=false&zero=0',
+    ],
     ['a/b c', {}, '/used_home/a%2Fb%20c'],
   ])('apiGetPage %s with %j', async (method, query, expected) => {
     const calls = installFetch(() => ok([]));
@@ -85,10 +93,17 @@ describe('call forms', () => {
   it('apiPostForm keeps empty text, drops null, sends the key and the token header', async () => {
     setApiToken('tok');
     const calls = installFetch(() => ok({ done: true }));
-    await expect(apiPostForm('member_cart', 'cart_add', { goods_id: 5, note: '', coupon: null })).resolves.toEqual({ done: true });
+    await expect(apiPostForm('member_cart', 'cart_add', { goods_id: 5, note: '', coupon: null })).resolves.toEqual({
+      done: true,
+    });
     expect(calls[0].url).toBe(`${BASE}/member_cart/cart_add`);
     expect(calls[0].init.method).toBe('POST');
-    expect(formOf(calls[0])).toEqual([['ra', '1'], ['key', 'tok'], ['goods_id', '5'], ['note', '']]);
+    expect(formOf(calls[0])).toEqual([
+      ['ra', '1'],
+      ['key', 'tok'],
+      ['goods_id', '5'],
+      ['note', ''],
+    ]);
     expect(headersOf(calls[0])).toEqual({
       Accept: 'application/json',
       token: 'tok',
@@ -100,7 +115,10 @@ describe('call forms', () => {
     setApiToken('tok');
     const calls = installFetch(() => ok(1));
     await apiPostForm('member_delete', 'status', { id: 'x' }, { auth: false });
-    expect(formOf(calls[0])).toEqual([['ra', '1'], ['id', 'x']]);
+    expect(formOf(calls[0])).toEqual([
+      ['ra', '1'],
+      ['id', 'x'],
+    ]);
     expect(headersOf(calls[0]).token).toBeUndefined();
   });
 
@@ -110,7 +128,12 @@ describe('call forms', () => {
     const page = await apiPostFormPage('member_order', 'order_list', { curpage: 2, state: '' });
     expect(page).toEqual({ data: [1], hasMore: true, pageTotal: 4 });
     expect(calls[0].url).toBe(`${BASE}/member_order/order_list?curpage=2`);
-    expect(formOf(calls[0])).toEqual([['ra', '1'], ['key', 'tok'], ['curpage', '2'], ['state', '']]);
+    expect(formOf(calls[0])).toEqual([
+      ['ra', '1'],
+      ['key', 'tok'],
+      ['curpage', '2'],
+      ['state', ''],
+    ]);
     expect(headersOf(calls[0]).token).toBe('tok');
   });
 
@@ -129,7 +152,10 @@ describe('call forms', () => {
     await apiPostForm('member', 'save', { a: 1 });
     await apiPostJson('member', 'save', { a: 1 });
     expect(calls.map((call) => headersOf(call).token)).toEqual([undefined, undefined, undefined]);
-    expect(formOf(calls[1])).toEqual([['ra', '1'], ['a', '1']]);
+    expect(formOf(calls[1])).toEqual([
+      ['ra', '1'],
+      ['a', '1'],
+    ]);
     expect(calls[2].init.body).toBe('{"ra":1,"params":{"a":1}}');
   });
 
@@ -157,9 +183,15 @@ describe('apiUpload', () => {
     await apiUpload('upload', 'image', new File(['img'], name), { kind: 'avatar', skip: null, empty: '' });
     const form = calls[0].init.body as FormData;
     expect(form).toBeInstanceOf(FormData);
-    expect([...form.keys()]).toEqual(
-      ['ra', 'key', 'file', 'upload_file_name', ...(ext === null ? [] : ['upload_file_ext']), 'kind', 'empty'],
-    );
+    expect([...form.keys()]).toEqual([
+      'ra',
+      'key',
+      'file',
+      'upload_file_name',
+      ...(ext === null ? [] : ['upload_file_ext']),
+      'kind',
+      'empty',
+    ]);
     expect(form.get('ra')).toBe('1');
     expect(form.get('key')).toBe('tok');
     expect((form.get('file') as File).name).toBe(name);

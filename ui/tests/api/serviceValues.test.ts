@@ -1,13 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import {
-  asNumber,
-  cleanServerText,
-  firstOf,
-  firstText,
-  parseNumber,
-  recordList,
-  textOf,
-} from '@/api/serviceValues';
+import { asNumber, cleanServerText, firstOf, firstText, parseNumber, recordList, textOf } from '@/api/serviceValues';
 
 describe('cleanServerText', () => {
   it.each([
@@ -27,7 +19,6 @@ describe('cleanServerText', () => {
     expect(cleanServerText(input)).toBe(expected);
   });
 });
-
 
 describe('parseNumber', () => {
   it.each([
@@ -108,4 +99,3 @@ describe('recordList', () => {
     expect(recordList(input)).toEqual(expected);
   });
 });
-

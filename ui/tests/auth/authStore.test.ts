@@ -181,9 +181,7 @@ describe('signInWithSms', () => {
   ])('keeps %s as the error and raises again', async (_name, failure, expected) => {
     post.mockRejectedValueOnce(failure);
     const auth = useAuthStore();
-    await expect(
-      auth.signInWithSms({ phone: '13800138000', code: '1234' }, 'zh-Hans'),
-    ).rejects.toBe(failure);
+    await expect(auth.signInWithSms({ phone: '13800138000', code: '1234' }, 'zh-Hans')).rejects.toBe(failure);
     expect(auth.error).toBe(expected);
     expect(auth.pending).toBe(false);
     expect(auth.session).toBeNull();
@@ -193,9 +191,9 @@ describe('signInWithSms', () => {
     const { vault } = installHost();
     post.mockResolvedValueOnce({ key: 'tok' });
     const auth = useAuthStore();
-    await expect(
-      auth.signInWithSms({ phone: '13800138000', code: '1234' }, 'zh-Hans'),
-    ).rejects.toThrow('INVALID_AUTH_RESPONSE');
+    await expect(auth.signInWithSms({ phone: '13800138000', code: '1234' }, 'zh-Hans')).rejects.toThrow(
+      'INVALID_AUTH_RESPONSE',
+    );
     expect(auth.error).toBe('INVALID_AUTH_RESPONSE');
     expect(vault.text).toBeNull();
   });

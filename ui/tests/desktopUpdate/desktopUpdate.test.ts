@@ -24,7 +24,10 @@ function deferred<T>() {
 
 beforeEach(() => {
   vi.stubGlobal('alert', vi.fn());
-  vi.stubGlobal('confirm', vi.fn(() => true));
+  vi.stubGlobal(
+    'confirm',
+    vi.fn(() => true),
+  );
   vi.spyOn(console, 'error').mockImplementation(() => undefined);
 });
 

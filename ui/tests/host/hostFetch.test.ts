@@ -13,7 +13,10 @@ function installHost(overrides: Record<string, HostHandler> = {}, frames: unknow
   const head: HostResponseHead = {
     status: 200,
     statusText: 'OK',
-    headers: [['content-type', 'application/json'], ['set-cookie', 'a=1']],
+    headers: [
+      ['content-type', 'application/json'],
+      ['set-cookie', 'a=1'],
+    ],
     url: `${URL_OK}?redirected=1`,
     rid: BODY_ID,
   };
@@ -197,7 +200,15 @@ describe('hostFetch response', () => {
 
   it('answers a failure status as a response', async () => {
     installHost(
-      { 'plugin:http|fetch_send': () => ({ status: 502, statusText: 'Bad Gateway', headers: [], url: URL_OK, rid: BODY_ID }) },
+      {
+        'plugin:http|fetch_send': () => ({
+          status: 502,
+          statusText: 'Bad Gateway',
+          headers: [],
+          url: URL_OK,
+          rid: BODY_ID,
+        }),
+      },
       [piece('<html>'), end()],
     );
     const response = await hostFetch(URL_OK);

@@ -31,7 +31,9 @@ function leaves(value: unknown): unknown[] {
 
 describe('the namespace files', () => {
   it('are there', () => {
-    expect(namespaceFiles.map((file) => file.name)).toEqual(expect.arrayContaining(['appName', 'nav', 'common', 'auth']));
+    expect(namespaceFiles.map((file) => file.name)).toEqual(
+      expect.arrayContaining(['appName', 'nav', 'common', 'auth']),
+    );
   });
 
   it.each(namespaceFiles)('$name has the two languages with the same key tree', ({ module }) => {

@@ -16,7 +16,6 @@ describe('textForLocale', () => {
   });
 });
 
-
 describe('shopNameForLocale', () => {
   it.each([
     ['的小店', 'zh-Hans', ''],
@@ -31,7 +30,6 @@ describe('shopNameForLocale', () => {
   });
 });
 
-
 describe('localizedOrFallback', () => {
   it.each([
     ['한국어', 'zh-Hans', '未命名', '未命名'],
@@ -42,7 +40,6 @@ describe('localizedOrFallback', () => {
     expect(localizedOrFallback(input, locale, fallback)).toBe(expected);
   });
 });
-
 
 describe('formatDate', () => {
   // Noon UTC keeps the calendar day the same in every time zone the tests may run in.
@@ -58,7 +55,6 @@ describe('formatDate', () => {
     expect(formatDate(input, locale)).toBe(expected);
   });
 });
-
 
 describe('formatPrice', () => {
   it.each([

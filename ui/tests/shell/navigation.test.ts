@@ -23,13 +23,7 @@ describe('the navigation', () => {
     const { wrapper } = await navAt('/');
     const items = wrapper.findAll('.nav-item');
     expect(items.map((item) => item.text())).toEqual(['闲置', '社区', '商城', '消息', '我的']);
-    expect(items.map((item) => item.attributes('href'))).toEqual([
-      '/',
-      '/community',
-      '/mall',
-      '/messages',
-      '/profile',
-    ]);
+    expect(items.map((item) => item.attributes('href'))).toEqual(['/', '/community', '/mall', '/messages', '/profile']);
     expect(wrapper.find('nav').attributes('aria-label')).toBe('主菜单');
   });
 

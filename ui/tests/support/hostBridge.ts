@@ -35,8 +35,7 @@ export function fakeHost(handlers: Record<string, HostHandler> = {}, { insideHos
   });
   if (insideHost) window.__TAMWICK_HOST__ = true;
   window.__TAMWICK_BRIDGE__ = { invoke };
-  const calls = (): HostCall[] =>
-    invoke.mock.calls.map(([command, args]) => ({ command, args: args ?? {} }));
+  const calls = (): HostCall[] => invoke.mock.calls.map(([command, args]) => ({ command, args: args ?? {} }));
   return { invoke, calls, commands: () => calls().map((call) => call.command) };
 }
 
