@@ -313,15 +313,17 @@ TEST_F(BridgeWebViewTest, FramesGetNoBridgeEvenOnOurScheme) {
 TEST_F(BridgeWebViewTest, OversizedAndOverdeepCallsAreRefusedAndTheHostStaysUp) {
     ASSERT_NO_FATAL_FAILURE(load_own_page());
     // Posted as raw text on the page's channel to our world, as any script in the page can.
-    const std::string deep = run(std::string(R"JS(
+    const std::string names = std::string("const CALL = '") + kBridgeCallEvent + "', ANSWER = '" +
+                              kBridgeAnswerEvent + "';";
+    const std::string deep = run(names + R"JS(
         const answer = new Promise((resolve) => {
-          document.addEventListener(')JS") + kBridgeAnswerEvent + R"JS(', (e) => {
+          document.addEventListener(ANSWER, (e) => {
             if (e.detail.startsWith('777:')) resolve(e.detail.slice(4));
           });
         });
         const text = '{"command":"load_auth_session","args":{"a":' + '['.repeat(100000) +
                      ']'.repeat(100000) + '}}';
-        document.dispatchEvent(new CustomEvent(')JS" + kBridgeCallEvent + R"JS(', {detail: '777:' + text}));
+        document.dispatchEvent(new CustomEvent(CALL, {detail: '777:' + text}));
         return await answer;)JS");
     EXPECT_EQ(deep, "0:the call is nested too deeply (over 64 levels)");
 

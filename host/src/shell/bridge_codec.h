@@ -2,10 +2,11 @@
 // can be tested): reading a page's call, naming its caller, and wrapping a command's answer.
 //
 // How a call travels. The page calls window.__TAMWICK_BRIDGE__.invoke(command, args) (the
-// script is in shell/webkit/bridge.cpp). The script posts one JSON text,
-// {"command": name, "args": {...}}, on the WebKit script message channel kBridgeChannel; the
-// host parses it here, the router checks and runs it, and the answer goes back through the
-// message's reply, as JSON text again:
+// scripts are in shell/webkit/bridge.cpp). The page's script makes one JSON text,
+// {"command": name, "args": {...}}, and hands it to the bridge's isolated script world, which
+// alone sees the WebKit script message channel kBridgeChannel and posts [its document's
+// origin, the text] there; the host checks the origin, parses the text here, the router checks
+// and runs it, and the answer goes back through the message's reply, as JSON text again:
 //   {"json": value}          a JSON answer (null for "no result")
 //   {"bytes": "<base64>"}    a byte answer, which the script turns into a fresh ArrayBuffer
 //   an error message         a failure: the script rejects with the plain text

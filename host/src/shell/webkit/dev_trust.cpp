@@ -107,9 +107,8 @@ void trust_dev_certificate(WebKitWebContext* context, const std::string& ca_pem,
         return;
     }
     GErrorPtr error;
-    GObjectPtr<GTlsCertificate> ca(
-        g_tls_certificate_new_from_pem(ca_pem.c_str(), static_cast<gssize>(ca_pem.size()),
-                                       out(error)));
+    GObjectPtr<GTlsCertificate> ca(g_tls_certificate_new_from_pem(
+        ca_pem.c_str(), static_cast<gssize>(ca_pem.size()), out(error)));
     if (!ca) {
         done(Error{error ? std::string(error->message) : "the development CA is not PEM"});
         return;
