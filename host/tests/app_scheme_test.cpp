@@ -110,21 +110,62 @@ class ServeAssetTest : public ::testing::Test {
     testing::AssetTable table_;
 };
 
-TEST_F(ServeAssetTest, HtmlGetsThePolicyAndOtherFilesDoNot) {
+TEST_F(ServeAssetTest, FilesAreServedWithTheirKind) {
     auto doc = serve_asset("/", table_.span(), kPolicy);
     ASSERT_TRUE(std::holds_alternative<ServedAsset>(doc));
     const auto& html = std::get<ServedAsset>(doc);
     EXPECT_EQ(html.key, "/index.html");
     EXPECT_EQ(text(html), kDocument);
-    ASSERT_NE(header(html, "Content-Security-Policy"), nullptr);
-    EXPECT_EQ(*header(html, "Content-Security-Policy"), kPolicy);
     EXPECT_EQ(*header(html, "Content-Type"), "text/html");
 
     auto js = serve_asset("/assets/app.js", table_.span(), kPolicy);
     ASSERT_TRUE(std::holds_alternative<ServedAsset>(js));
     EXPECT_EQ(text(std::get<ServedAsset>(js)), "console.log('hi')");
-    EXPECT_EQ(header(std::get<ServedAsset>(js), "Content-Security-Policy"), nullptr);
     EXPECT_EQ(*header(std::get<ServedAsset>(js), "Content-Type"), "text/javascript");
+}
+
+// Every answer of the scheme, files and failures alike, carries the policy and nosniff; a
+// failure is our fixed page with its status and nothing of the request in it.
+TEST_F(ServeAssetTest, EveryAnswerCarriesThePolicyAndFailuresEchoNothing) {
+    table_.add("/icon.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    table_.add("/assets/style.css", "body{}");
+    table_.add("/assets/logo.png", "\x89PNG");
+    struct Case {
+        const char* path;
+        int status;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"/index.html", 200, "text/html"},
+        {"/icon.svg", 200, "image/svg+xml"},
+        {"/assets/app.js", 200, "text/javascript"},
+        {"/assets/style.css", 200, "text/css"},
+        {"/assets/logo.png", 200, "image/png"},
+        {"/%2e%2e/<script>alert(1)</script>", 400, "text/html"},
+        {"/broken.css", 500, "text/html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const ServedAsset answer = scheme_answer(c.path, table_.span(), kPolicy);
+        EXPECT_EQ(answer.status, c.status);
+        ASSERT_NE(header(answer, "Content-Type"), nullptr);
+        EXPECT_EQ(*header(answer, "Content-Type"), c.type);
+        ASSERT_NE(header(answer, "Content-Security-Policy"), nullptr);
+        EXPECT_EQ(*header(answer, "Content-Security-Policy"), kPolicy);
+        ASSERT_NE(header(answer, "X-Content-Type-Options"), nullptr);
+        EXPECT_EQ(*header(answer, "X-Content-Type-Options"), "nosniff");
+        if (c.status != 200) {
+            EXPECT_EQ(text(answer), kSchemeErrorPage);
+            EXPECT_EQ(text(answer).find("script"), std::string::npos);
+            EXPECT_EQ(text(answer).find("broken"), std::string::npos);
+        }
+    }
+    // Nothing to serve at all: still the fixed page, never the path.
+    const ServedAsset missing =
+        scheme_answer("/<img src=x onerror=alert(1)>", std::span<const EmbeddedAsset>{}, kPolicy);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(text(missing), kSchemeErrorPage);
+    EXPECT_EQ(*header(missing, "X-Content-Type-Options"), "nosniff");
 }
 
 TEST_F(ServeAssetTest, UnknownPathsServeTheDocumentWithThePolicy) {
@@ -144,6 +185,7 @@ TEST_F(ServeAssetTest, FailuresAreErrorsNotCrashes) {
     auto refused = serve_asset("/%2e%2e/secret", table_.span(), kPolicy);
     ASSERT_TRUE(std::holds_alternative<Error>(refused));
     EXPECT_EQ(std::get<Error>(refused).code, 400);
+    EXPECT_EQ(std::get<Error>(refused).message.find("secret"), std::string::npos);
 
     auto corrupt = serve_asset("/broken.css", table_.span(), kPolicy);
     ASSERT_TRUE(std::holds_alternative<Error>(corrupt));

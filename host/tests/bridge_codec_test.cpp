@@ -55,6 +55,63 @@ TEST(BridgeCodecTest, ByteArgumentsBecomeBinaryValuesWhereverTheyStand) {
     EXPECT_EQ(std::get<Error>(bad).message, "a byte argument is not valid base64");
 }
 
+TEST(BridgeCodecTest, MessagesAreBoundedInSizeAndNestingBeforeParsing) {
+    const BridgeLimits limits{32, 3};
+    struct Case {
+        std::string text;
+        std::string refusal;  // empty: within bounds
+    };
+    const Case cases[] = {
+        {std::string(32, ' '), ""},
+        {std::string(33, ' '), "the call is too large (over 32 bytes)"},
+        {"[[[1]]]", ""},
+        {"{\"a\":[{}]}", ""},
+        {"[[[[1]]]]", "the call is nested too deeply (over 3 levels)"},
+        {"[{\"a\":[{}]}]", "the call is nested too deeply (over 3 levels)"},
+        // Brackets inside strings, escaped quotes included, do not count.
+        {R"(["[[[[{{{{"])", ""},
+        {R"(["\"[[[[", "\\"])", ""},
+        {R"(["\\", [[[1]]]])", "the call is nested too deeply (over 3 levels)"},
+        // Closing more than was opened never lowers the count below the top.
+        {"]]]][[[[", "the call is nested too deeply (over 3 levels)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Status status = check_message_bounds(c.text, limits);
+        EXPECT_EQ(status ? status->message : "", c.refusal);
+    }
+
+    // The real limits take the largest real call: a 100 MiB upload as base64 inside it.
+    const BridgeLimits real;
+    EXPECT_GE(real.max_bytes, (std::size_t{100} << 20) / 3 * 4 + (std::size_t{1} << 20));
+    // And refuse the attack before any parsing: 100,000 brackets in 200 KB.
+    const std::string attack = R"({"command":"load_auth_session","args":{"a":)" +
+                               std::string(100000, '[') + std::string(100000, ']') + "}}";
+    auto refused = parse_bridge_message(attack);
+    ASSERT_TRUE(std::holds_alternative<Error>(refused));
+    EXPECT_EQ(std::get<Error>(refused).message, "the call is nested too deeply (over 64 levels)");
+}
+
+// With the nesting limit lifted, a byte argument far deeper than any stack could recurse is
+// still decoded: the walk keeps its own stack.
+TEST(BridgeCodecTest, DeepByteArgumentsDecodeWithoutRecursion) {
+    constexpr std::size_t kDepth = 400000;
+    std::string text = R"({"command":"c","args":{"d":)";
+    text.append(kDepth, '[');
+    text += R"({"$bytes":"AAEC"})";
+    text.append(kDepth, ']');
+    text += "}}";
+    auto call = parse_bridge_message(text, BridgeLimits{text.size(), kDepth + 3});
+    ASSERT_TRUE(std::holds_alternative<BridgeCall>(call));
+    const Json* value = &std::get<BridgeCall>(call).args["d"];
+    for (std::size_t i = 0; i < kDepth; ++i) {
+        ASSERT_TRUE(value->is_array() && value->size() == 1);
+        value = &(*value)[0];
+    }
+    ASSERT_TRUE(value->is_binary());
+    EXPECT_EQ(value->get_binary(), (Json::binary_t::container_type{0, 1, 2}));
+}
+
 TEST(BridgeCodecTest, OnlyPagesOnTheHostsSchemeAreLocalContent) {
     struct Case {
         const char* uri;

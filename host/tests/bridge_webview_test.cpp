@@ -1,6 +1,7 @@
 // The bridge in a real web view: a page on our scheme calls commands through the injected
 // bridge object, answers come back as script values (bytes as ArrayBuffers), failures as the
-// command's text, and links that would open a new window go to the opener instead. The test
+// command's text, and links that would open a new window go to the opener instead. Only our
+// top frame gets the bridge; oversized and overdeep calls are refused without harm. The test
 // starts its own X server (Xvfb) and stops it when the process ends.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +83,9 @@ class BridgeWebViewTest : public ::testing::Test {
             CommandSpec{"check_desktop_update", {}, [this](const Json&, const Caller&, Reply r) {
                             workers.emplace_back([r] { r(Json{{"version", "1.0.2"}}); });
                         }});
+        router.add(CommandSpec{"clear_auth_session", {}, [](const Json&, const Caller&, Reply) {
+                                   throw std::runtime_error("vault exploded");
+                               }});
         router.add(CommandSpec{"plugin:http|fetch_read_body",
                                {{"rid", ArgType::kInteger, true}},
                                [](const Json&, const Caller&, Reply r) {
@@ -102,8 +107,11 @@ class BridgeWebViewTest : public ::testing::Test {
         window = gtk_offscreen_window_new();
         gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
         gtk_widget_show_all(window);
-        install_bridge(view, 42, router);
+        install_bridge(view, 42, router, kMainWindowLabel, kTestLimits);
     }
+
+    // The real size cap is well over 100 MB; the page here proves the refusal at a smaller one.
+    static constexpr BridgeLimits kTestLimits{std::size_t{4} << 20, 64};
 
     void TearDown() override {
         if (window != nullptr) gtk_widget_destroy(window);
@@ -131,14 +139,15 @@ class BridgeWebViewTest : public ::testing::Test {
         g_signal_handler_disconnect(view, id);
     }
 
-    // Runs the body of an async function in the page and answers its result as text.
-    std::string run(const std::string& body) {
+    // Runs the body of an async function in the page (or in the named script world) and
+    // answers its result as text.
+    std::string run(const std::string& body, const char* world = nullptr) {
         struct Outcome {
             bool done = false;
             std::string text;
         } outcome;
         webkit_web_view_call_async_javascript_function(
-            view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+            view, body.c_str(), -1, nullptr, world, nullptr, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* result_of = static_cast<Outcome*>(data);
                 GErrorPtr error;
@@ -259,20 +268,82 @@ TEST_F(BridgeWebViewTest, NewWindowLinksGoToTheOpenerAndTheRestIsLeftToThePage) 
                               }));
 }
 
-TEST_F(BridgeWebViewTest, RemotePagesGetNoBridgeAndTheirCallsAreRefused) {
+TEST_F(BridgeWebViewTest, RemotePagesGetNoBridgeAndForgedCallsAreRefused) {
     ASSERT_NO_FATAL_FAILURE(load([&] {
         webkit_web_view_load_html(view, "<!doctype html><p>remote</p>", "https://remote.example/");
     }));
-    EXPECT_EQ(
-        run("return typeof window.__TAMWICK_HOST__ + ',' + typeof window.__TAMWICK_BRIDGE__;"),
-        "undefined,undefined");
-    // Even posting straight to the channel gets the gate's refusal.
-    const std::string direct = run(R"JS(
-        const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tamwick;
-        if (!channel) return 'no channel';
-        try { await channel.postMessage({command: 'load_auth_session', args: {}}); return 'answered'; }
-        catch (e) { return String(e.message || e); })JS");
-    EXPECT_EQ(direct.rfind("load_auth_session not allowed", 0), 0u) << direct;
+    EXPECT_EQ(run("return typeof window.__TAMWICK_HOST__ + ',' + typeof window.__TAMWICK_BRIDGE__ "
+                  "+ ',' + typeof (window.webkit && window.webkit.messageHandlers.tamwick);"),
+              "undefined,undefined,undefined");
+    // A call posted straight to the channel from another origin, whatever origin it claims,
+    // is refused before it is read.
+    for (const char* claimed : {"location.origin", "'tamwick://localhost'"}) {
+        SCOPED_TRACE(claimed);
+        const std::string forged = run(std::string(R"JS(
+            try {
+              await window.webkit.messageHandlers.tamwick.postMessage(
+                  [)JS") + claimed + R"JS(, '{"command":"load_auth_session","args":{}}']);
+              return 'answered';
+            } catch (e) { return String(e.message || e); })JS",
+                                       kBridgeWorld);
+        EXPECT_EQ(forged, "the bridge serves the application's own pages only");
+    }
+}
+
+TEST_F(BridgeWebViewTest, FramesGetNoBridgeEvenOnOurScheme) {
+    ASSERT_NO_FATAL_FAILURE(load_own_page());
+    EXPECT_EQ(run(R"JS(
+        const frame = document.createElement('iframe');
+        await new Promise((resolve) => {
+          frame.onload = resolve;
+          frame.src = 'tamwick://localhost/frame.html';
+          document.body.appendChild(frame);
+        });
+        const w = frame.contentWindow;
+        return [typeof w.__TAMWICK_HOST__, typeof w.__TAMWICK_BRIDGE__,
+                typeof (w.webkit && w.webkit.messageHandlers.tamwick),
+                typeof (window.webkit && window.webkit.messageHandlers.tamwick)].join(',');)JS"),
+              "undefined,undefined,undefined,undefined");
+    // The top frame's own bridge still answers.
+    EXPECT_EQ(run("return JSON.stringify(await "
+                  "window.__TAMWICK_BRIDGE__.invoke('check_desktop_update'));"),
+              R"({"version":"1.0.2"})");
+}
+
+TEST_F(BridgeWebViewTest, OversizedAndOverdeepCallsAreRefusedAndTheHostStaysUp) {
+    ASSERT_NO_FATAL_FAILURE(load_own_page());
+    // Posted as raw text on the page's channel to our world, as any script in the page can.
+    const std::string names = std::string("const CALL = '") + kBridgeCallEvent + "', ANSWER = '" +
+                              kBridgeAnswerEvent + "';";
+    const std::string deep = run(names + R"JS(
+        const answer = new Promise((resolve) => {
+          document.addEventListener(ANSWER, (e) => {
+            if (e.detail.startsWith('777:')) resolve(e.detail.slice(4));
+          });
+        });
+        const text = '{"command":"load_auth_session","args":{"a":' + '['.repeat(100000) +
+                     ']'.repeat(100000) + '}}';
+        document.dispatchEvent(new CustomEvent(CALL, {detail: '777:' + text}));
+        return await answer;)JS");
+    EXPECT_EQ(deep, "0:the call is nested too deeply (over 64 levels)");
+
+    const std::string huge = run(R"JS(
+        try {
+          await window.__TAMWICK_BRIDGE__.invoke('load_auth_session', {blob: 'x'.repeat(5 << 20)});
+          return 'answered';
+        } catch (e) { return typeof e + ':' + e; })JS");
+    EXPECT_EQ(huge, "string:the call is too large (over 4194304 bytes)");
+
+    // A handler that throws is answered once, with a text.
+    EXPECT_EQ(run(R"JS(
+        try { await window.__TAMWICK_BRIDGE__.invoke('clear_auth_session'); return 'answered'; }
+        catch (e) { return typeof e + ':' + e; })JS"),
+              "string:vault exploded");
+
+    // And the host still answers normal calls.
+    EXPECT_EQ(Json::parse(run("return JSON.stringify(await "
+                              "window.__TAMWICK_BRIDGE__.invoke('load_auth_session', {n: 1}));")),
+              Json::parse(R"({"echo":{"n":1},"origin":"tamwick://localhost","view":42})"));
 }
 
 TEST(SystemClipboardTest, WritesPlainTextToTheDisplaysClipboard) {

@@ -65,7 +65,7 @@ AppContext build_app_context(std::span<const EmbeddedAsset> assets, AppDirs dirs
         .icon = decode_window_icon(assets),
         .dirs = std::move(dirs),
         .service_origin = build::kServiceOrigin,
-        .dev_trust_cert = build::kDevTrustCert,
+        .dev_trust_cert = build::kDevTrustCertPem,
     };
     return ctx;
 }

@@ -28,8 +28,9 @@ struct AppContext {
     std::optional<WindowIcon> icon;  // none when the build embeds no logo
     AppDirs dirs;                    // the web view keeps its storage and cache under these
     std::string service_origin;      // https://host[:port], from the build
-    // Development builds: the authority whose certificate for the service origin the web view
-    // is told to accept (see shell/webkit/dev_trust.h). Empty in release builds.
+    // Development builds against a loopback service: the PEM of the authority whose certificate
+    // for the service origin the web view is told to accept (see shell/webkit/dev_trust.h).
+    // Empty otherwise, and in release builds.
     std::string dev_trust_cert;
 };
 

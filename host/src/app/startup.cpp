@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -46,6 +48,35 @@ Error os_error(int code) {
     return Error{std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")",
                  code};
 }
+
+// The HTTP plugin reads its extra authority from a file. It gets the compiled-in PEM through
+// an anonymous memory file that only this process holds, so no path on disk is ever trusted.
+class DevTrustFile {
+  public:
+    explicit DevTrustFile(std::string_view pem) {
+        if (pem.empty()) return;
+        fd_ = memfd_create("tamwick-dev-ca", MFD_CLOEXEC);
+        if (fd_ < 0) return;
+        std::size_t written = 0;
+        while (written < pem.size()) {
+            const ssize_t n = ::write(fd_, pem.data() + written, pem.size() - written);
+            if (n <= 0) return;
+            written += static_cast<std::size_t>(n);
+        }
+        path_ = "/proc/self/fd/" + std::to_string(fd_);
+    }
+    ~DevTrustFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    DevTrustFile(const DevTrustFile&) = delete;
+    DevTrustFile& operator=(const DevTrustFile&) = delete;
+    // Empty when there is no authority to add (or it could not be staged).
+    const std::string& path() const { return path_; }
+
+  private:
+    int fd_ = -1;
+    std::string path_;
+};
 
 void* thread_main(void* arg) {
     auto* start = static_cast<ThreadStart*>(arg);
@@ -115,9 +146,10 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     WorkerPool workers(kWorkerThreads);
     register_opener_plugin(router);
     // Saves its cookie store when it goes, after the event loop has ended.
+    const DevTrustFile dev_trust(build::kDevTrustCertPem);
     HttpPlugin http(router, workers,
                     HttpPluginConfig{app_http_scope(), dirs->data / ".cookies",
-                                     config::page_origin(), build::kDevTrustCert});
+                                     config::page_origin(), dev_trust.path()});
     register_clipboard_plugin(router);
     std::unique_ptr<CredentialStore> credentials = make_system_credential_store();
     register_session_vault(router, *credentials);

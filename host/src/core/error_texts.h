@@ -47,6 +47,14 @@ inline constexpr const char* kArgumentsNotJson = "the call's arguments cannot be
 inline constexpr const char* kCallNotAnswered = "the call was not answered";
 inline constexpr const char* kAnswerNotDelivered = "the answer could not be delivered";
 inline constexpr const char* kCallFailedInHost = "the call failed in the host";
+inline std::string call_too_large(std::size_t limit_bytes) {
+    return "the call is too large (over " + std::to_string(limit_bytes) + " bytes)";
+}
+inline std::string call_nested_too_deeply(std::size_t limit_levels) {
+    return "the call is nested too deeply (over " + std::to_string(limit_levels) + " levels)";
+}
+inline constexpr const char* kCallFromForeignOrigin =
+    "the bridge serves the application's own pages only";
 
 // URL scopes (the HTTP client and the opener share the refusal).
 inline std::string url_not_in_scope(std::string_view url) {

@@ -125,23 +125,41 @@ std::optional<std::vector<std::uint8_t>> decompress_asset(const EmbeddedAsset& a
     return out;
 }
 
+namespace {
+
+void add_security_headers(ServedAsset& answer, const std::string& content_security_policy) {
+    answer.headers.emplace_back("Content-Security-Policy", content_security_policy);
+    answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
+}
+
+}  // namespace
+
 Result<ServedAsset> serve_asset(std::string_view uri_path, std::span<const EmbeddedAsset> assets,
                                 const std::string& content_security_policy) {
-    if (!asset_name_for_path(uri_path)) {
-        return Error{"refused path: " + std::string(uri_path), 400};
-    }
+    if (!asset_name_for_path(uri_path)) return Error{"refused path", 400};
     auto key = resolve_asset_key(
         uri_path, [&](std::string_view k) { return find_asset(assets, k) != nullptr; });
-    if (!key) return Error{"no embedded file for " + std::string(uri_path), 404};
+    if (!key) return Error{"no embedded file", 404};
     const EmbeddedAsset* asset = find_asset(assets, *key);
     auto body = decompress_asset(*asset);
-    if (!body) return Error{"corrupt embedded file " + *key, 500};
+    if (!body) return Error{"corrupt embedded file", 500};
 
     ServedAsset served{*key, std::move(*body), {}};
     served.headers.emplace_back("Content-Type", std::string(content_type_for(*key)));
-    if (is_html(*key))
-        served.headers.emplace_back("Content-Security-Policy", content_security_policy);
+    add_security_headers(served, content_security_policy);
     return served;
+}
+
+ServedAsset scheme_answer(std::string_view uri_path, std::span<const EmbeddedAsset> assets,
+                          const std::string& content_security_policy) {
+    auto result = serve_asset(uri_path, assets, content_security_policy);
+    if (auto* served = std::get_if<ServedAsset>(&result)) return std::move(*served);
+    ServedAsset page;
+    page.status = std::get<Error>(result).code;
+    page.body.assign(kSchemeErrorPage.begin(), kSchemeErrorPage.end());
+    page.headers.emplace_back("Content-Type", "text/html");
+    add_security_headers(page, content_security_policy);
+    return page;
 }
 
 bool is_app_uri(const char* uri) {

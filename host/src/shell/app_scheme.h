@@ -51,15 +51,28 @@ bool is_html(std::string_view key);
 std::optional<std::vector<std::uint8_t>> decompress_asset(const EmbeddedAsset& asset);
 
 struct ServedAsset {
-    std::string key;
+    std::string key;  // empty for an error page
     std::vector<std::uint8_t> body;
-    // Response headers: the content type, and the security policy for HTML documents only.
+    // Response headers: the content type, the security policy and nosniff, on every answer:
+    // an SVG image or an error page opened on its own is a document of the app's origin too.
     std::vector<std::pair<std::string, std::string>> headers;
+    int status = 200;
 };
 
-// Everything the scheme handler answers for one request path, without touching WebKit. A
-// failure's code is its HTTP status: 400 refused path, 404 missing, 500 corrupt entry.
+// One embedded file for a request path, without touching WebKit. A failure's code is its HTTP
+// status: 400 refused path, 404 missing, 500 corrupt entry; its text names no part of the path.
 Result<ServedAsset> serve_asset(std::string_view uri_path, std::span<const EmbeddedAsset> assets,
                                 const std::string& content_security_policy);
+
+// What the scheme handler answers for a request path: the file, or for a failure our own fixed
+// error page with the failure's status. Nothing of the request is echoed, and WebKit's own
+// error page (which shows the address under our origin) is never used.
+ServedAsset scheme_answer(std::string_view uri_path, std::span<const EmbeddedAsset> assets,
+                          const std::string& content_security_policy);
+
+// The fixed error page.
+inline constexpr std::string_view kSchemeErrorPage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>Tamwick</title></head>"
+    "<body><p>This page is not available.</p></body></html>";
 
 }  // namespace tamwick

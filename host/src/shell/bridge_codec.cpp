@@ -2,6 +2,8 @@
 
 #include <glib.h>
 
+#include <vector>
+
 #include "core/base64.h"
 #include "core/error_texts.h"
 #include "shell/app_scheme.h"
@@ -17,16 +19,18 @@ bool is_byte_argument(const Json& value) {
            value["$bytes"].is_string();
 }
 
-Status decode_byte_arguments(Json& value) {
-    if (is_byte_argument(value)) {
-        auto bytes = base64_decode(value["$bytes"].get_ref<const std::string&>());
-        if (!bytes) return Error{errors::kBadByteArgument};
-        value = Json::binary(std::move(*bytes));
-        return std::nullopt;
-    }
-    if (value.is_object() || value.is_array()) {
-        for (auto& item : value) {
-            if (auto error = decode_byte_arguments(item)) return error;
+// Walks the value with a stack of its own, so the input's depth never becomes the host's.
+Status decode_byte_arguments(Json& root) {
+    std::vector<Json*> pending{&root};
+    while (!pending.empty()) {
+        Json* value = pending.back();
+        pending.pop_back();
+        if (is_byte_argument(*value)) {
+            auto bytes = base64_decode((*value)["$bytes"].get_ref<const std::string&>());
+            if (!bytes) return Error{errors::kBadByteArgument};
+            *value = Json::binary(std::move(*bytes));
+        } else if (value->is_object() || value->is_array()) {
+            for (auto& item : *value) pending.push_back(&item);
         }
     }
     return std::nullopt;
@@ -34,7 +38,35 @@ Status decode_byte_arguments(Json& value) {
 
 }  // namespace
 
-Result<BridgeCall> parse_bridge_message(std::string_view json_text) {
+Status check_message_bounds(std::string_view json_text, const BridgeLimits& limits) {
+    if (json_text.size() > limits.max_bytes) return Error{errors::call_too_large(limits.max_bytes)};
+    std::size_t depth = 0;
+    bool in_string = false;
+    bool escaped = false;
+    for (const char c : json_text) {
+        if (in_string) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limits.max_depth) {
+                return Error{errors::call_nested_too_deeply(limits.max_depth)};
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::nullopt;
+}
+
+Result<BridgeCall> parse_bridge_message(std::string_view json_text, const BridgeLimits& limits) {
+    if (auto refused = check_message_bounds(json_text, limits)) return *refused;
     Json message = Json::parse(json_text, nullptr, /*allow_exceptions=*/false);
     if (message.is_discarded()) return Error{errors::kCallNotJson};
     if (!message.is_object()) return Error{errors::kCallNotObject};

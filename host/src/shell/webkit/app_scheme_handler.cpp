@@ -10,8 +10,6 @@ namespace tamwick {
 
 namespace {
 
-GQuark scheme_error_quark() { return g_quark_from_static_string("tamwick-app-scheme-error"); }
-
 struct SchemeState {
     std::span<const EmbeddedAsset> assets;
     std::string csp;
@@ -20,15 +18,7 @@ struct SchemeState {
 void handle_request(WebKitURISchemeRequest* request, gpointer data) {
     const auto* state = static_cast<const SchemeState*>(data);
     const char* path = webkit_uri_scheme_request_get_path(request);
-    auto result = serve_asset(path ? path : "", state->assets, state->csp);
-
-    if (const auto* failure = std::get_if<Error>(&result)) {
-        GErrorPtr error(
-            g_error_new_literal(scheme_error_quark(), failure->code, failure->message.c_str()));
-        webkit_uri_scheme_request_finish_error(request, error.get());
-        return;
-    }
-    auto& served = std::get<ServedAsset>(result);
+    ServedAsset served = scheme_answer(path ? path : "", state->assets, state->csp);
     auto* body = new std::vector<std::uint8_t>(std::move(served.body));
     GBytesPtr bytes(g_bytes_new_with_free_func(
         body->data(), body->size(),
@@ -36,7 +26,7 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) {
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
     GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(
         stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
-    webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+    webkit_uri_scheme_response_set_status(response.get(), served.status, nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     for (const auto& [name, value] : served.headers) {
         if (name == "Content-Type")

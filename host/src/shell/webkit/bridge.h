@@ -1,6 +1,6 @@
 // The page side of the command bridge, installed into a web view before anything loads.
 //
-// In the page (main frame, our own scheme only), before the document's script runs:
+// In the page (top frame, our own scheme only), before the document's script runs:
 //   window.__TAMWICK_HOST__   === true            the host marker
 //   window.__TAMWICK_BRIDGE__.invoke(command, args = {}, options) -> Promise
 // The promise resolves with the command's JSON answer (an ArrayBuffer for byte answers) or
@@ -13,19 +13,26 @@
 #include <string>
 
 #include "app/permissions.h"
+#include "shell/bridge_codec.h"
 
 namespace tamwick {
 
 class Router;
+
+// The isolated script world that alone holds the message channel, and the names of the DOM
+// events that carry calls and answers between the page's world and it.
+inline constexpr const char* kBridgeWorld = "tamwick-bridge";
+inline constexpr const char* kBridgeCallEvent = "tamwick-bridge-call";
+inline constexpr const char* kBridgeAnswerEvent = "tamwick-bridge-answer";
 
 // Adds the bridge script (with the opener's link-click script) and the message handler to the
 // content manager of `view`, before anything loads. The router must outlive the view. Calls
 // carry `window_label` as their window; calls from pages that are not the host's own are
 // refused by the router.
 void install_bridge(WebKitWebView* view, std::uint64_t webview_id, const Router& router,
-                    std::string window_label = kMainWindowLabel);
+                    std::string window_label = kMainWindowLabel, BridgeLimits limits = {});
 
-// The script injected at document start in the top frame of the host's own pages.
-const char* bridge_script_source();
+// The page's script injected at document start in the top frame of the host's own pages.
+std::string bridge_script_source();
 
 }  // namespace tamwick

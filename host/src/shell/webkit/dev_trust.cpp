@@ -15,18 +15,27 @@ constexpr guint kProbeTimeoutSeconds = 3;
 
 struct Probe {
     GObjectPtr<WebKitWebContext> context;
-    GObjectPtr<GTlsDatabase> database;
+    GObjectPtr<GTlsCertificate> ca;
+    GObjectPtr<GSocketConnectable> identity;
     std::string host;
     std::function<void(Status)> done;
 };
 
-// Hands our database to the TLS connection before its handshake, so GIO verifies the chain
-// against the development CA instead of the system store.
+// The chain is accepted only when it verifies against the development CA alone, for the
+// service's own name.
+gboolean on_accept_certificate(GTlsConnection*, GTlsCertificate* peer, GTlsCertificateFlags,
+                               gpointer data) {
+    auto* probe = static_cast<Probe*>(data);
+    return g_tls_certificate_verify(peer, probe->identity.get(), probe->ca.get()) == 0;
+}
+
+// Takes the system store away from the TLS connection before its handshake, so nothing but
+// the check above can accept the service's certificate.
 void on_client_event(GSocketClient*, GSocketClientEvent event, GSocketConnectable*,
                      GIOStream* connection, gpointer data) {
     if (event != G_SOCKET_CLIENT_TLS_HANDSHAKING || !G_IS_TLS_CONNECTION(connection)) return;
-    auto* probe = static_cast<Probe*>(data);
-    g_tls_connection_set_database(G_TLS_CONNECTION(connection), probe->database.get());
+    g_tls_connection_set_database(G_TLS_CONNECTION(connection), nullptr);
+    g_signal_connect(connection, "accept-certificate", G_CALLBACK(on_accept_certificate), data);
 }
 
 void on_connected(GObject* source, GAsyncResult* result, gpointer data) {
@@ -45,6 +54,7 @@ void on_connected(GObject* source, GAsyncResult* result, gpointer data) {
                           ? g_tcp_wrapper_connection_get_base_io_stream(
                                 G_TCP_WRAPPER_CONNECTION(connection.get()))
                           : G_IO_STREAM(connection.get());
+    g_signal_handlers_disconnect_by_data(base, probe.get());
     GTlsCertificate* peer = G_IS_TLS_CONNECTION(base)
                                 ? g_tls_connection_get_peer_certificate(G_TLS_CONNECTION(base))
                                 : nullptr;
@@ -81,23 +91,34 @@ std::optional<HostPort> parse_https_origin(const std::string& origin) {
     return HostPort{std::string(rest), port};
 }
 
-void trust_dev_certificate(WebKitWebContext* context, const std::string& ca_file,
+bool is_loopback_host(const std::string& host) {
+    return host == "localhost" || host == "127.0.0.1" || host == "[::1]" || host == "::1";
+}
+
+void trust_dev_certificate(WebKitWebContext* context, const std::string& ca_pem,
                            const std::string& origin, std::function<void(Status)> done) {
     auto target = parse_https_origin(origin);
     if (!target) {
         done(Error{"not an https origin: " + origin});
         return;
     }
+    if (!is_loopback_host(target->host)) {
+        done(Error{"the development CA is trusted for a loopback service only, not " + origin});
+        return;
+    }
     GErrorPtr error;
-    GObjectPtr<GTlsDatabase> database(g_tls_file_database_new(ca_file.c_str(), out(error)));
-    if (!database) {
-        done(Error{error ? std::string(error->message) : "cannot read " + ca_file});
+    GObjectPtr<GTlsCertificate> ca(g_tls_certificate_new_from_pem(
+        ca_pem.c_str(), static_cast<gssize>(ca_pem.size()), out(error)));
+    if (!ca) {
+        done(Error{error ? std::string(error->message) : "the development CA is not PEM"});
         return;
     }
     std::string host = target->host;
     if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+    GObjectPtr<GSocketConnectable> identity(
+        g_network_address_new(host.c_str(), static_cast<guint16>(target->port)));
     auto* probe = new Probe{GObjectPtr<WebKitWebContext>(WEBKIT_WEB_CONTEXT(g_object_ref(context))),
-                            std::move(database), host, std::move(done)};
+                            std::move(ca), std::move(identity), host, std::move(done)};
 
     GSocketClient* client = g_socket_client_new();  // owned by on_connected from here
     g_socket_client_set_tls(client, TRUE);

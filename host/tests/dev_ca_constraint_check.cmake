@@ -1,0 +1,21 @@
+# Fails unless the development CA carries a critical nameConstraints extension that permits
+# localhost names only.
+execute_process(COMMAND openssl x509 -in "${CA}" -noout -text
+                OUTPUT_VARIABLE text RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot read the development CA ${CA}")
+endif()
+string(REGEX MATCH "X509v3 Name Constraints: critical\n[ ]*Permitted:\n([ ]*[^\n]+\n)+" block "${text}")
+if(block STREQUAL "")
+    message(FATAL_ERROR "the development CA has no critical name constraints:\n${text}")
+endif()
+foreach(expected "DNS:localhost" "IP:127.0.0.1/255.255.255.255" "IP:0:0:0:0:0:0:0:1/FFFF:FFFF:FFFF:FFFF:FFFF:FFFF:FFFF:FFFF")
+    string(FIND "${block}" "${expected}" at)
+    if(at EQUAL -1)
+        message(FATAL_ERROR "the development CA's constraints lack ${expected}:\n${block}")
+    endif()
+endforeach()
+if(block MATCHES "Excluded")
+    message(FATAL_ERROR "unexpected constraints:\n${block}")
+endif()
+message(STATUS "name constrained")
