@@ -62,10 +62,9 @@ class Table {
     void add(std::string key, const std::string& content) {
         std::vector<unsigned char> out(BrotliEncoderMaxCompressedSize(content.size()) + 16);
         std::size_t size = out.size();
-        FUZZ_CHECK(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW,
-                                         BROTLI_MODE_GENERIC, content.size(),
-                                         reinterpret_cast<const std::uint8_t*>(content.data()),
-                                         &size, out.data()));
+        FUZZ_CHECK(BrotliEncoderCompress(
+            BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, content.size(),
+            reinterpret_cast<const std::uint8_t*>(content.data()), &size, out.data()));
         out.resize(size);
         keys_.push_back(std::move(key));
         data_.push_back(std::move(out));

@@ -68,8 +68,7 @@ Router& router(Probe& probe) {
         Router made;  // the host's own capability table
         for (CommandSpec spec : stub_commands()) {
             const std::vector<ArgSpec> declared = spec.args;
-            spec.handler = [declared, &probe](const Json& args, const Caller&,
-                                                      Reply reply) {
+            spec.handler = [declared, &probe](const Json& args, const Caller&, Reply reply) {
                 ++probe.handled;
                 FUZZ_CHECK(args.is_object());
                 for (const ArgSpec& arg : declared) {

@@ -56,8 +56,7 @@ std::vector<httplib::MultipartFormData> parts_of(std::string_view body) {
 // Hands a body over in two pieces, as a network read would, to exercise the appending.
 bool deliver(std::string_view content, const httplib::ContentReceiver& receiver) {
     const std::size_t half = content.size() / 2;
-    return receiver(content.data(), half) &&
-           receiver(content.data() + half, content.size() - half);
+    return receiver(content.data(), half) && receiver(content.data() + half, content.size() - half);
 }
 
 }  // namespace
