@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup build run test test-host test-ui test-e2e bench clean
+.PHONY: setup build run test test-host test-ui test-e2e bench fuzz clean
 
 setup:
 	@scripts/setup
@@ -20,6 +20,12 @@ test: build
 
 bench: build
 	@bench/run
+
+# Builds the fuzz targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (120).
+FUZZ_SECONDS ?= 120
+fuzz:
+	@scripts/setup --fuzz
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz
 
 clean:
 	rm -rf $(BUILD)/CMakeFiles $(BUILD)/host $(BUILD)/sandbox $(BUILD)/ui-dist
