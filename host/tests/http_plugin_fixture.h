@@ -5,8 +5,6 @@
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #endif
-#include "plugins/http/http_plugin.h"
-
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -27,6 +25,7 @@
 
 #include "app/permissions.h"
 #include "host_test_support.h"
+#include "plugins/http/http_plugin.h"
 #include "shell/router.h"
 #include "shell/worker_pool.h"
 
@@ -140,11 +139,11 @@ class TestServer {
         });
         server_.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
             // No declared length, and no end: only the client's limit stops it.
-            res.set_chunked_content_provider(
-                "application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
-                    const std::string piece(64 * 1024, 'x');
-                    return sink.write(piece.data(), piece.size());
-                });
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](std::size_t, httplib::DataSink& sink) {
+                                                 const std::string piece(64 * 1024, 'x');
+                                                 return sink.write(piece.data(), piece.size());
+                                             });
         });
         server_.Get("/bomb", [](const httplib::Request&, httplib::Response& res) {
             res.set_header("Content-Encoding", "br");

@@ -79,7 +79,8 @@ TEST_F(HttpLimitsTest, BeyondTheInFlightLimitRequestsWaitTheirTurn) {
     ASSERT_TRUE(server_.wait_for_arrival("/slow-head", 2));
 
     // The third waits instead of failing; it is not on the network yet.
-    auto third_send = start("plugin:http|fetch_send", {{"rid", fetch(request(server_.url("/echo")))}});
+    auto third_send =
+        start("plugin:http|fetch_send", {{"rid", fetch(request(server_.url("/echo")))}});
     EXPECT_EQ(plugin_->held(kMainView), (http::HeldCounts{3, 0, 1}));
     EXPECT_EQ(server_.arrivals("/echo"), 0);
 

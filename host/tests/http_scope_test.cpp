@@ -37,9 +37,11 @@ std::vector<Hostile> hostile_urls(int port) {
         {"https://localhost.:" + p + "/echo"},
         {"https://\xef\xbd\x8c\xef\xbd\x8f\xef\xbd\x83\xef\xbd\x81\xef\xbd\x8c\xef\xbd\x88"
          "\xef\xbd\x8f\xef\xbd\x93\xef\xbd\x94:" +
-         p + "/echo"},                                         // fullwidth
-        {"https://l\xd0\xbe" "calhost:" + p + "/echo"},        // Cyrillic o
-        {"https://xn--lcalhost-9wg:" + p + "/echo"},          // the same, as punycode
+         p + "/echo"},  // fullwidth
+        {"https://l\xd0\xbe"
+         "calhost:" +
+         p + "/echo"},                                // Cyrillic o
+        {"https://xn--lcalhost-9wg:" + p + "/echo"},  // the same, as punycode
         // Encoded names, dots and slashes in the host.
         {"https://localhost%2eevil:" + p + "/echo"},
         {"https://localhost%2Eevil.example:" + p + "/echo"},
@@ -88,16 +90,15 @@ TEST_F(HttpPluginTest, HostileUrlsAreRefusedAsRequestsAndAsRedirectHops) {
         const std::string from =
             server_.url("/redirect-to?to=" + httplib::detail::encode_query_param(c.url));
         const std::string error = error_of(send(fetch(request(from))));
-        const bool refused =
-            (error.starts_with("url not allowed on the configured scope: ") &&
-             error.ends_with(" (redirected from " + from + ")")) ||
-            error == "redirect 302 without a usable location";
+        const bool refused = (error.starts_with("url not allowed on the configured scope: ") &&
+                              error.ends_with(" (redirected from " + from + ")")) ||
+                             error == "redirect 302 without a usable location";
         EXPECT_TRUE(refused) << c.url << ": " << error;
     }
     // The service itself is still reached, under any spelling of its own origin.
-    EXPECT_EQ(echo_of(head_of("https://LocalHost:" + std::to_string(server_.port()) + "/echo"))
-                  ["method"],
-              "GET");
+    EXPECT_EQ(
+        echo_of(head_of("https://LocalHost:" + std::to_string(server_.port()) + "/echo"))["method"],
+        "GET");
 }
 
 }  // namespace
