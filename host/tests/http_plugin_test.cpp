@@ -1,302 +1,9 @@
 // The HTTP plugin end to end: the five commands through the router, against a local HTTPS
 // server that trusts only the development certificate authority.
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#include "plugins/http/http_plugin.h"
+#include "http_plugin_fixture.h"
 
-#include <gtest/gtest.h>
-#include <httplib.h>
-#include <sys/stat.h>
-
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <filesystem>
-#include <fstream>
-#include <future>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <stdexcept>
-#include <string>
-#include <thread>
-
-#include "app/permissions.h"
-#include "host_test_support.h"
-#include "shell/router.h"
-#include "shell/worker_pool.h"
-
-namespace tamwick {
+namespace tamwick::testing_http {
 namespace {
-
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-const std::string kDevDir = TAMWICK_DEV_DIR;
-const std::string kPageOrigin = "tamwick://localhost";
-constexpr std::size_t kBigSize = 10 * 1024 * 1024;
-
-using testing::error_of;
-
-Caller main_window() { return testing::main_window_caller(7); }
-
-std::uint8_t big_byte(std::size_t i) {
-    return static_cast<std::uint8_t>((i * 31 + i / 4096) & 0xff);
-}
-
-// A local HTTPS service with the routes the tests need. Handlers that stall wait on `release`,
-// which the destructor pulls so the server can stop.
-class TestServer {
-  public:
-    TestServer() : server_(cert("sandbox.crt").c_str(), cert("sandbox.key").c_str()) {
-        server_.Get("/echo", [this](const auto& req, auto& res) { echo(req, res); });
-        server_.Post("/echo", [this](const auto& req, auto& res) { echo(req, res); });
-        server_.Get("/set-cookie", [](const httplib::Request&, httplib::Response& res) {
-            res.set_header("Set-Cookie", "session=abc123; Path=/; Max-Age=3600; Secure; HttpOnly");
-            res.set_content("ok", "text/plain");
-        });
-        server_.Get("/redirect-in", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/echo", 302);
-        });
-        server_.Post("/see-other", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/echo", 303);
-        });
-        server_.Get("/redirect-out", [this](const httplib::Request&, httplib::Response& res) {
-            // Same server, other host name: still outside the scope.
-            res.set_redirect("https://127.0.0.1:" + std::to_string(port_) + "/echo", 302);
-        });
-        server_.Get("/no-content",
-                    [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
-        server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 404;
-            res.set_content("nothing here", "text/plain");
-        });
-        server_.Get("/ends-with-one", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(std::string("\x41\x00\x01\x01", 4), "application/octet-stream");
-        });
-        server_.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
-            res.set_redirect("/loop", 302);
-        });
-        server_.Get("/no-location", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 302;
-            res.set_content("moved, but not saying where", "text/plain");
-        });
-        server_.Get("/empty-location", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 302;
-            res.set_header("Location", "");
-        });
-        server_.Get("/slow-head", [this](const httplib::Request&, httplib::Response& res) {
-            arrived("/slow-head");
-            wait_for_release(10s);
-            res.set_content("late", "text/plain");
-        });
-        server_.Get("/slow-body", [this](const httplib::Request&, httplib::Response& res) {
-            // Not a compressible type: a compressor would hold the first piece back.
-            res.set_chunked_content_provider(
-                "application/octet-stream",
-                [this, sent = false](std::size_t, httplib::DataSink& sink) mutable {
-                    if (!sent) {
-                        sent = true;
-                        sink.write("first", 5);
-                        return true;
-                    }
-                    wait_for_release(10s);
-                    sink.done();
-                    return true;
-                });
-        });
-        server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content_provider(
-                kBigSize, "application/octet-stream",
-                [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                    std::string piece(std::min<std::size_t>(length, 64 * 1024), '\0');
-                    for (std::size_t i = 0; i < piece.size(); ++i) {
-                        piece[i] = static_cast<char>(big_byte(offset + i));
-                    }
-                    return sink.write(piece.data(), piece.size());
-                });
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // httplib offers no signal for "listening"; poll, with a deadline.
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!server_.is_running()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                throw std::runtime_error("the test HTTPS server did not start");
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-
-    ~TestServer() {
-        {
-            std::lock_guard lock(mutex_);
-            released_ = true;
-        }
-        release_.notify_all();
-        server_.stop();
-        thread_.join();
-    }
-
-    int port() const { return port_; }
-
-    // Waits until a request for `path` has reached its handler, so a test acts while it is
-    // in flight rather than after a guessed pause.
-    bool wait_for_arrival(const std::string& path, std::chrono::seconds limit = 10s) {
-        std::unique_lock lock(mutex_);
-        return arrival_.wait_for(lock, limit, [&] { return arrivals_[path] > 0; });
-    }
-    std::string origin() const { return "https://localhost:" + std::to_string(port_); }
-    std::string url(const std::string& path) const { return origin() + path; }
-
-  private:
-    static std::string cert(const char* name) { return kDevDir + "/" + name; }
-
-    void arrived(const std::string& path) {
-        {
-            std::lock_guard lock(mutex_);
-            ++arrivals_[path];
-        }
-        arrival_.notify_all();
-    }
-
-    void wait_for_release(std::chrono::seconds limit) {
-        std::unique_lock lock(mutex_);
-        release_.wait_for(lock, limit, [this] { return released_; });
-    }
-
-    // Answers what arrived: method, headers, body, and the parts of a multipart body.
-    void echo(const httplib::Request& req, httplib::Response& res) {
-        nlohmann::json headers = nlohmann::json::object();
-        for (const auto& [name, value] : req.headers) {
-            std::string key = name;
-            std::transform(key.begin(), key.end(), key.begin(), ::tolower);
-            headers[key] = value;
-        }
-        nlohmann::json parts = nlohmann::json::object();
-        for (const auto& [name, file] : req.files) parts[name] = file.content;
-        const nlohmann::json answer = {
-            {"method", req.method}, {"headers", headers}, {"body", req.body}, {"parts", parts}};
-        res.set_content(answer.dump(), "application/json");
-    }
-
-    httplib::SSLServer server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable release_;
-    bool released_ = false;
-    std::condition_variable arrival_;
-    std::map<std::string, int> arrivals_;
-};
-
-using Call = testing::PendingCall;
-
-class HttpPluginTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        data_dir_ = fs::temp_directory_path() /
-                    ("http-plugin-test-" + std::to_string(::getpid()) + "-" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(data_dir_);
-        start_plugin();
-    }
-    void TearDown() override {
-        plugin_.reset();
-        fs::remove_all(data_dir_);
-    }
-
-    HttpPluginConfig config() const {
-        return HttpPluginConfig{http_scope_for_origin(server_.origin()), cookie_file(), kPageOrigin,
-                                kDevDir + "/sandbox-ca.crt"};
-    }
-    void start_plugin() { start_plugin(config()); }
-    void start_plugin(HttpPluginConfig settings) {
-        // A restart, as the next run of the application: a new router as well, since a
-        // router refuses a second registration of the same command.
-        plugin_.reset();
-        router_ = std::make_unique<Router>();
-        plugin_ = std::make_unique<HttpPlugin>(*router_, pool_, std::move(settings));
-    }
-    fs::path cookie_file() const { return data_dir_ / "com.tamwick.desktop" / ".cookies"; }
-
-    // Starts a call and hands back its pending answer.
-    std::unique_ptr<Call> start(const std::string& command, const Json& args) {
-        auto call = std::make_unique<Call>();
-        router_->dispatch(command, args, main_window(), call->reply());
-        return call;
-    }
-    CommandResult call(const std::string& command, const Json& args) {
-        return start(command, args)->get();
-    }
-
-    static Json request(const std::string& url, const std::string& method = "GET",
-                        Json headers = Json::array(), Json data = nullptr) {
-        return {{"clientConfig",
-                 {{"method", method}, {"url", url}, {"headers", headers}, {"data", data}}}};
-    }
-
-    // "plugin:http|fetch": the request id, or a failed test.
-    std::uint64_t fetch(const Json& args) {
-        const CommandResult result = call("plugin:http|fetch", args);
-        const auto* id = std::get_if<Json>(&result);
-        if (id == nullptr || !id->is_number_unsigned()) {
-            ADD_FAILURE() << "fetch failed: " << error_of(result);
-            return 0;
-        }
-        return id->get<std::uint64_t>();
-    }
-
-    // Sends and answers the response head (a JSON object) or the error.
-    CommandResult send(std::uint64_t rid) { return call("plugin:http|fetch_send", {{"rid", rid}}); }
-
-    Json head_of(const std::string& url, const std::string& method = "GET",
-                 Json headers = Json::array(), Json data = nullptr) {
-        const CommandResult result = send(fetch(request(url, method, headers, data)));
-        const auto* head = std::get_if<Json>(&result);
-        if (head == nullptr) {
-            ADD_FAILURE() << "send failed: " << error_of(result);
-            return Json::object();
-        }
-        return *head;
-    }
-
-    // Reads a body to its end, checking every frame's flag. Counts the data frames.
-    std::string read_all(std::uint64_t bid, std::size_t* frames = nullptr) {
-        std::string body;
-        for (std::size_t n = 0;; ++n) {
-            const CommandResult result = call("plugin:http|fetch_read_body", {{"rid", bid}});
-            const auto* frame = std::get_if<Bytes>(&result);
-            if (frame == nullptr) {
-                ADD_FAILURE() << "read failed: " << error_of(result);
-                return body;
-            }
-            if (frame->empty()) {
-                ADD_FAILURE() << "empty frame";
-                return body;
-            }
-            if (frame->back() == 1) {
-                EXPECT_EQ(frame->size(), 1u) << "the end frame carries no data";
-                if (frames != nullptr) *frames = n;
-                return body;
-            }
-            EXPECT_EQ(frame->back(), 0);
-            EXPECT_GT(frame->size(), 1u) << "a data frame carries data";
-            body.append(frame->begin(), frame->end() - 1);
-        }
-    }
-
-    Json echo_of(const Json& head) {
-        return Json::parse(read_all(head.at("rid").get<std::uint64_t>()));
-    }
-
-    TestServer server_;
-    std::unique_ptr<Router> router_;
-    WorkerPool pool_{2};
-    fs::path data_dir_;
-    std::unique_ptr<HttpPlugin> plugin_;
-};
 
 TEST_F(HttpPluginTest, ScopeAllowsOnlyTheServiceOriginOverHttps) {
     const std::string port = std::to_string(server_.port());
@@ -478,22 +185,26 @@ TEST_F(HttpPluginTest, BadRequestConfigurationsAreRefusedWithAReason) {
         {{{"method", "POST"}, {"url", url}, {"data", "text"}},
          "clientConfig.data must be null, bytes, or a list of numbers 0 to 255"},
         {with("data", {1}), "a GET request cannot have a body"},
-        {with("maxRedirections", -1), "clientConfig.maxRedirections must be a number of 0 or more"},
+        // A page may shorten a redirect chain or a connection wait, not stretch them.
+        {with("maxRedirections", -1), "clientConfig.maxRedirections must be a number from 0 to 20"},
+        {with("maxRedirections", 21), "clientConfig.maxRedirections must be a number from 0 to 20"},
+        {with("maxRedirections", 1e300),
+         "clientConfig.maxRedirections must be a number from 0 to 20"},
         {with("connectTimeout", "soon"),
-         "clientConfig.connectTimeout must be a number of 0 or more"},
+         "clientConfig.connectTimeout must be a number of milliseconds from 0 to 300000"},
+        {with("connectTimeout", 300001),
+         "clientConfig.connectTimeout must be a number of milliseconds from 0 to 300000"},
         {with("danger", {{"acceptInvalidCerts", true}}),
          "clientConfig.danger.acceptInvalidCerts is not supported: certificates and host names "
          "are always verified"},
-        // Proxies are taken as the page gives them, but only in a shape the client can use.
+        // Where a request goes is never the page's choice, in any shape it may ask.
         {with("proxy", "http://proxy.example"), "clientConfig.proxy must be an object"},
-        {with("proxy", {{"https", ""}}), "clientConfig.proxy: empty proxy URL"},
-        {with("proxy", {{"all", 8080}}),
-         "clientConfig.proxy: a proxy must be a URL text or an object with a url"},
-        {with("proxy", {{"https", {{"url", "http://proxy.example"}, {"basicAuth", "user:pw"}}}}),
-         "clientConfig.proxy: basicAuth must hold a username and a password"},
-        {with("proxy",
-              {{"https", {{"url", "http://proxy.example"}, {"basicAuth", {{"username", "u"}}}}}}),
-         "clientConfig.proxy: basicAuth must hold a username and a password"},
+        {with("proxy", {{"https", "http://127.0.0.1:9"}}),
+         "clientConfig.proxy.https is not supported: requests always go straight to the service"},
+        {with("proxy", {{"all", {{"url", "http://attacker.example:3128"}}}}),
+         "clientConfig.proxy.all is not supported: requests always go straight to the service"},
+        {with("proxy", {{"http", ""}}),
+         "clientConfig.proxy.http is not supported: requests always go straight to the service"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(error_of(call("plugin:http|fetch", {{"clientConfig", c.config}})), c.error)
@@ -501,23 +212,20 @@ TEST_F(HttpPluginTest, BadRequestConfigurationsAreRefusedWithAReason) {
     }
 }
 
-TEST_F(HttpPluginTest, CredentialsInTheUrlAreRefusedAndAGivenProxyIsUsed) {
+TEST_F(HttpPluginTest, CredentialsInTheUrlAreRefusedAndSettingsInRangeAreUsed) {
     // Basic auth in the URL never reaches the wire: the scope refuses any user info.
     const std::string with_user =
         "https://user:pw@localhost:" + std::to_string(server_.port()) + "/echo";
     EXPECT_EQ(error_of(call("plugin:http|fetch", request(with_user))),
               "url not allowed on the configured scope: " + with_user);
 
-    // A proxy that is not there fails the send with the client's own error ...
-    Json proxied = request(server_.url("/echo"));
-    proxied["clientConfig"]["proxy"] = {
-        {"https",
-         {{"url", "http://127.0.0.1:9"}, {"basicAuth", {{"username", "u"}, {"password", "p"}}}}}};
-    const std::string refused = error_of(send(fetch(proxied)));
-    EXPECT_NE(refused.find("127.0.0.1 port 9"), std::string::npos) << refused;
-    // ... and one the request's host is exempt from is not asked at all.
-    proxied["clientConfig"]["proxy"]["https"]["noProxy"] = "localhost";
-    EXPECT_EQ(echo_of(std::get<Json>(send(fetch(proxied))))["method"], "GET");
+    // The largest settings allowed, and a proxy setting that asks for nothing, still work.
+    Json widest = request(server_.url("/redirect-in"));
+    widest["clientConfig"]["maxRedirections"] = 20;
+    widest["clientConfig"]["connectTimeout"] = 300000;
+    widest["clientConfig"]["proxy"] = {{"https", nullptr}};
+    widest["clientConfig"]["danger"] = {{"acceptInvalidCerts", false}};
+    EXPECT_EQ(echo_of(std::get<Json>(send(fetch(widest))))["method"], "GET");
 }
 
 TEST_F(HttpPluginTest, CertificatesAreVerifiedAgainstTheTrustedAuthorities) {
@@ -669,4 +377,4 @@ TEST_F(HttpPluginTest, StoppingAnswersCallsInFlightAndLaterCalls) {
 }
 
 }  // namespace
-}  // namespace tamwick
+}  // namespace tamwick::testing_http

@@ -112,7 +112,9 @@ export async function apiRequest(path: string, options: ApiRequestOptions = {}):
       signal: controller.signal,
     };
     const url = buildApiUrl(path, options.query);
-    const response = inHost ? await hostFetch(url, init) : await window.fetch(url, init);
+    // The service answers envelopes, never redirects: the browser's fetch must not carry the
+    // token header to wherever a redirect points. A refused redirect fails as the network does.
+    const response = inHost ? await hostFetch(url, init) : await window.fetch(url, { ...init, redirect: 'error' });
     const text = await response.text();
     throwIfTimedOut();
 

@@ -89,6 +89,14 @@ inline std::string too_many_redirects(long limit) {
 inline std::string redirected_out_of_scope(std::string_view target, std::string_view from) {
     return url_not_in_scope(target) + " (redirected from " + std::string(from) + ")";
 }
+inline std::string body_too_large(std::uint64_t limit) {
+    return "the response body is larger than the client's limit of " + std::to_string(limit) +
+           " bytes";
+}
+inline std::string unsupported_content_encoding(std::string_view encoding) {
+    return "the response has a content encoding the client does not accept: " +
+           std::string(encoding);
+}
 
 // The opener and the clipboard.
 inline constexpr const char* kChosenApplication =

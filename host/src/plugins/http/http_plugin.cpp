@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "app/command_names.h"
 #include "core/error_texts.h"
@@ -46,6 +49,10 @@ CommandSpec id_command(std::string name, std::shared_ptr<http::TransferEngine> e
         }};
 }
 
+// The live engines, for the shell's new-document hook, which has no handle on the plugin.
+std::mutex live_mutex;
+std::vector<std::weak_ptr<http::TransferEngine>> live_engines;
+
 std::string user_agent() {
     const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
     return std::string("libcurl/") + (info != nullptr ? info->version : LIBCURL_VERSION);
@@ -56,8 +63,13 @@ std::string user_agent() {
 HttpPlugin::HttpPlugin(Router& router, WorkerPool& pool, HttpPluginConfig config) {
     auto context = std::make_shared<FetchContext>(
         FetchContext{config.scope, {config.page_origin, user_agent()}});
-    engine_ = std::make_shared<http::TransferEngine>(http::EngineConfig{
-        std::move(config.scope), std::move(config.cookie_file), std::move(config.extra_ca_file)});
+    engine_ = std::make_shared<http::TransferEngine>(
+        http::EngineConfig{std::move(config.scope), std::move(config.cookie_file),
+                           std::move(config.extra_ca_file), config.limits});
+    {
+        std::lock_guard lock(live_mutex);
+        live_engines.push_back(engine_);
+    }
 
     WorkerPool* workers = &pool;
     router.add(CommandSpec{
@@ -83,6 +95,26 @@ HttpPlugin::HttpPlugin(Router& router, WorkerPool& pool, HttpPluginConfig config
         id_command(commands::kHttpFetchCancelBody, engine_, &http::TransferEngine::cancel_body));
 }
 
-HttpPlugin::~HttpPlugin() { engine_->stop(); }
+HttpPlugin::~HttpPlugin() {
+    {
+        std::lock_guard lock(live_mutex);
+        std::erase_if(live_engines, [this](const auto& live) {
+            const auto engine = live.lock();
+            return !engine || engine == engine_;
+        });
+    }
+    engine_->stop();
+}
+
+http::HeldCounts HttpPlugin::held(std::uint64_t webview_id) const {
+    return engine_->held(webview_id);
+}
+
+void drop_document_requests(std::uint64_t webview_id) {
+    std::lock_guard lock(live_mutex);
+    for (const auto& live : live_engines) {
+        if (const auto engine = live.lock()) engine->drop_view(webview_id);
+    }
+}
 
 }  // namespace tamwick

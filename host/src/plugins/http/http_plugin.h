@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/permissions.h"
+#include "plugins/http/engine_limits.h"
 #include "shell/router.h"
 #include "shell/worker_pool.h"
 
@@ -26,7 +27,12 @@ struct HttpPluginConfig {
     std::filesystem::path cookie_file;  // ".cookies" in the app data directory
     std::string page_origin;            // sent as Origin, e.g. "tamwick://localhost"
     std::string extra_ca_file;          // development builds: trusted besides the system store
+    http::EngineLimits limits{};        // the defaults unless a test shrinks them
 };
+
+// The web view `webview_id` has started a new document: every live HTTP plugin releases the
+// requests and bodies of the document before it. The shell calls this when a load commits.
+void drop_document_requests(std::uint64_t webview_id);
 
 class HttpPlugin {
   public:
@@ -38,6 +44,9 @@ class HttpPlugin {
     ~HttpPlugin();
     HttpPlugin(const HttpPlugin&) = delete;
     HttpPlugin& operator=(const HttpPlugin&) = delete;
+
+    // What the client holds for a web view, once the calls made before are handled.
+    http::HeldCounts held(std::uint64_t webview_id) const;
 
   private:
     std::shared_ptr<http::TransferEngine> engine_;

@@ -105,54 +105,29 @@ Status parse_body(const Json& value, std::optional<Bytes>& out) {
     return std::nullopt;
 }
 
-// A non-negative whole number, or nothing when absent.
-Status parse_count(const Json& config, const char* key, std::optional<long>& out) {
+// A number from 0 to `max`, or nothing when absent.
+Status parse_bounded(const Json& config, const char* key, long max, const char* unit,
+                     std::optional<long>& out) {
     const auto found = config.find(key);
     if (found == config.end() || found->is_null()) return std::nullopt;
-    const Error error{std::string("clientConfig.") + key + " must be a number of 0 or more"};
+    const Error error{std::string("clientConfig.") + key + " must be a number" + unit +
+                      " from 0 to " + std::to_string(max)};
     if (!found->is_number()) return error;
     const double number = found->get<double>();
-    if (!std::isfinite(number) || number < 0 || number > 2147483647.0) return error;
+    if (!std::isfinite(number) || number < 0 || number > static_cast<double>(max)) return error;
     out = static_cast<long>(number);
     return std::nullopt;
 }
 
-Status proxy_url(const Json& entry, ProxyConfig& out) {
-    if (entry.is_string()) {
-        out.url = entry.get<std::string>();
-        return std::nullopt;
-    }
-    if (!entry.is_object() || !entry.contains("url") || !entry["url"].is_string()) {
-        return Error{"clientConfig.proxy: a proxy must be a URL text or an object with a url"};
-    }
-    out.url = entry["url"].get<std::string>();
-    if (const auto no_proxy = entry.find("noProxy");
-        no_proxy != entry.end() && no_proxy->is_string()) {
-        out.no_proxy = no_proxy->get<std::string>();
-    }
-    if (const auto auth = entry.find("basicAuth"); auth != entry.end() && !auth->is_null()) {
-        if (!auth->is_object() || !auth->value("username", Json()).is_string() ||
-            !auth->value("password", Json()).is_string()) {
-            return Error{"clientConfig.proxy: basicAuth must hold a username and a password"};
-        }
-        out.username = (*auth)["username"].get<std::string>();
-        out.password = (*auth)["password"].get<std::string>();
-    }
-    return std::nullopt;
-}
-
-// Requests only ever go out over https, so the proxy for "all" or for "https" is the one used.
-Status parse_proxy(const Json& value, std::optional<ProxyConfig>& out) {
+// Where requests go is the host's choice: a proxy the page names is refused, whatever it is.
+Status check_proxy(const Json& value) {
     if (value.is_null()) return std::nullopt;
     if (!value.is_object()) return Error{"clientConfig.proxy must be an object"};
-    for (const char* key : {"https", "all"}) {
-        const auto found = value.find(key);
-        if (found == value.end() || found->is_null()) continue;
-        ProxyConfig proxy;
-        if (auto error = proxy_url(*found, proxy)) return error;
-        if (proxy.url.empty()) return Error{"clientConfig.proxy: empty proxy URL"};
-        out = std::move(proxy);
-        return std::nullopt;
+    for (const auto& [key, setting] : value.items()) {
+        if (!setting.is_null()) {
+            return Error{"clientConfig.proxy." + key +
+                         " is not supported: requests always go straight to the service"};
+        }
     }
     return std::nullopt;
 }
@@ -173,6 +148,19 @@ Status check_danger(const Json& value) {
 }  // namespace
 
 std::optional<std::string> scoped_url(const HttpScope& scope, const std::string& text) {
+    // The page's fetch hands over URLs already encoded: a control byte is a trick (a NUL
+    // would end the text libcurl reads early), and so is a URL no service call comes near.
+    if (text.size() > kMaxUrlLength) return std::nullopt;
+    const bool has_control = std::any_of(text.begin(), text.end(),
+                                         [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+    if (has_control) return std::nullopt;
+    // libcurl decodes "%68" in a host name; the scope names the service's host as spelt, and
+    // no encoded spelling of it (or of a dot or a slash in it) is let through.
+    if (const auto start = text.find("://"); start != std::string::npos) {
+        const auto authority =
+            text.substr(start + 3, text.find_first_of("/?#\\", start + 3) - (start + 3));
+        if (authority.find('%') != std::string::npos) return std::nullopt;
+    }
     UrlHandle url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
@@ -256,12 +244,15 @@ Result<RequestConfig> parse_client_config(const Json& config, const HttpScope& s
     }
 
     std::optional<long> redirects;
-    if (auto error = parse_count(config, "maxRedirections", redirects)) return *error;
-    if (redirects) request.max_redirections = *redirects;
-    if (auto error = parse_count(config, "connectTimeout", request.connect_timeout_ms)) {
+    if (auto error = parse_bounded(config, "maxRedirections", kMaxRedirections, "", redirects)) {
         return *error;
     }
-    if (auto error = parse_proxy(config.value("proxy", Json()), request.proxy)) return *error;
+    if (redirects) request.max_redirections = *redirects;
+    if (auto error = parse_bounded(config, "connectTimeout", kMaxConnectTimeoutMs,
+                                   " of milliseconds", request.connect_timeout_ms)) {
+        return *error;
+    }
+    if (auto error = check_proxy(config.value("proxy", Json()))) return *error;
     if (auto error = check_danger(config.value("danger", Json()))) return *error;
 
     if (!has_header(request.headers, "user-agent") && !defaults.user_agent.empty()) {

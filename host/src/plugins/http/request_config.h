@@ -25,12 +25,13 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 // send it, or nothing when it is outside the scope.
 std::optional<std::string> scoped_url(const HttpScope& scope, const std::string& url);
 
-struct ProxyConfig {
-    std::string url;
-    std::string username;
-    std::string password;
-    std::string no_proxy;
-};
+// The longest URL a request may name; the service's own are a few hundred bytes.
+inline constexpr std::size_t kMaxUrlLength = 32 * 1024;
+
+// Bounds of the page's client settings: a redirect chain and a connection wait a page can ask
+// for, no more.
+inline constexpr long kMaxRedirections = 20;
+inline constexpr long kMaxConnectTimeoutMs = 5 * 60 * 1000;
 
 struct RequestConfig {
     std::string method;  // upper case token
@@ -39,7 +40,6 @@ struct RequestConfig {
     std::optional<Bytes> body;
     long max_redirections = 10;
     std::optional<long> connect_timeout_ms;
-    std::optional<ProxyConfig> proxy;
 };
 
 struct ClientDefaults {
@@ -54,9 +54,9 @@ struct ClientDefaults {
 // (see shell/bridge_codec.h for why bytes do not travel as a list of numbers). A plain list of
 // numbers 0 to 255 is still accepted, as any caller of the command may send one.
 //
-// `proxy` (for "https" or "all": a URL text, or an object with `url`, `noProxy` and
-// `basicAuth` {username, password}) is taken as given and used; `danger` may only turn checks
-// on, never off.
+// `proxy` and `danger` may only be absent or ask for nothing: the page chooses neither where
+// its requests go (a proxy could be an attacker's host, or a probe of internal ports) nor
+// whether certificates are checked.
 Result<RequestConfig> parse_client_config(const Json& config, const HttpScope& scope,
                                           const ClientDefaults& defaults);
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "core/error_texts.h"
 #include "plugins/http/cookie_jar.h"
 
 namespace tamwick::http {
@@ -25,15 +27,55 @@ std::string trim(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-void end_of_header_block(Transfer& t) {
+std::string header_value(const HeaderList& head, std::string_view name) {
+    for (const auto& [key, value] : head) {
+        if (lower(key) == name) return value;
+    }
+    return {};
+}
+
+// Why a head is refused before its body is taken: a declared length over the limit, or an
+// encoding the client did not ask for (libcurl would decode any it has, zstd included).
+std::string refusal_of(const Transfer& t) {
+    const bool bodiless = is_no_body_status(t.status) || t.request.method == "HEAD";
+    const std::string length = bodiless ? std::string() : header_value(t.head, "content-length");
+    if (!length.empty()) {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long declared = std::strtoull(length.c_str(), &end, 10);
+        if (errno == ERANGE || (end != nullptr && *end == '\0' && declared > t.max_body)) {
+            return errors::body_too_large(t.max_body);
+        }
+    }
+    const std::string encoding = header_value(t.head, "content-encoding");
+    std::string_view rest = encoding;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const std::string name = lower(trim(rest.substr(0, comma)));
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        if (name.empty() || name == "identity") continue;
+        const bool accepted = name == "gzip" || name == "x-gzip" || name == "deflate" ||
+                              (name == "br" && accepted_encodings().ends_with("br"));
+        if (!accepted) return errors::unsupported_content_encoding(encoding);
+    }
+    return {};
+}
+
+// False stops the transfer; `t.error` then says why.
+bool end_of_header_block(Transfer& t) {
     if (t.cookies != nullptr) t.cookies->touch();
-    if (t.status < 200) return;  // an interim answer; the real head follows
+    if (t.status < 200) return true;  // an interim answer; the real head follows
+    if (std::string refused = refusal_of(t); !refused.empty()) {
+        t.error = std::move(refused);
+        return false;
+    }
     if (is_redirect_status(t.status) && t.has_location() && t.request.max_redirections > 0) {
         t.redirecting = true;
-        return;
+        return true;
     }
     t.head_final = true;
     t.no_body = is_no_body_status(t.status) || t.request.method == "HEAD";
+    return true;
 }
 
 // libcurl hands every header line of every hop here, status lines included.
@@ -57,7 +99,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
                 if (code_end != std::string_view::npos) t.reason = trim(rest.substr(code_end + 1));
             }
         } else if (line.empty()) {
-            end_of_header_block(t);
+            if (!end_of_header_block(t)) return 0;
         } else if ((line[0] == ' ' || line[0] == '\t') && !t.head.empty()) {
             t.head.back().second += " " + trim(line);  // a folded continuation line
         } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
@@ -72,11 +114,19 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const size_t length = size * count;
-    if (!t.head_final || t.no_body || t.phase == Phase::kDetached) return length;  // discarded
-    if (t.buffer.size() >= kHighWater) {
+    const bool discarded = !t.head_final || t.no_body || t.phase == Phase::kDetached;
+    if (!discarded && t.buffer.size() >= kHighWater) {
         t.paused = true;
         return CURL_WRITEFUNC_PAUSE;  // libcurl keeps this piece and offers it again on resume
     }
+    // Decoded bytes, discarded ones too: a redirect's endless body must end as well.
+    t.received += length;
+    if (t.received > t.max_body) {
+        t.error = errors::body_too_large(t.max_body);
+        std::string().swap(t.buffer);  // the answer is refused whole, and its memory goes now
+        return 0;
+    }
+    if (discarded) return length;
     try {
         t.buffer.append(data, length);
     } catch (...) {
@@ -128,7 +178,7 @@ bool configure(Transfer& t, CURLSH* share, const std::string& ca_bundle) {
     curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // the cookie engine, on the shared store
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error_buffer);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, accepted_encodings().c_str());
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.header_list);
@@ -138,15 +188,6 @@ bool configure(Transfer& t, CURLSH* share, const std::string& ca_bundle) {
     curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     if (r.connect_timeout_ms) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, *r.connect_timeout_ms);
-    if (r.proxy) {
-        curl_easy_setopt(e, CURLOPT_PROXY, r.proxy->url.c_str());
-        if (!r.proxy->no_proxy.empty())
-            curl_easy_setopt(e, CURLOPT_NOPROXY, r.proxy->no_proxy.c_str());
-        if (!r.proxy->username.empty()) {
-            curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, r.proxy->username.c_str());
-            curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, r.proxy->password.c_str());
-        }
-    }
 
     if (r.method == "GET") {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
@@ -176,6 +217,15 @@ bool is_no_body_status(long status) {
     return status == 101 || status == 103 || status == 204 || status == 205 || status == 304;
 }
 
+const std::string& accepted_encodings() {
+    static const std::string list = [] {
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        const bool brotli = info != nullptr && (info->features & CURL_VERSION_BROTLI) != 0;
+        return std::string(brotli ? "gzip, deflate, br" : "gzip, deflate");
+    }();
+    return list;
+}
+
 Transfer::~Transfer() {
     if (header_list != nullptr) curl_slist_free_all(header_list);
     if (easy != nullptr) curl_easy_cleanup(easy);
@@ -191,6 +241,7 @@ void Transfer::reset_hop() {
     head.clear();
     head_final = redirecting = no_body = paused = done = false;
     buffer.clear();
+    received = 0;
     error.clear();
     error_buffer[0] = '\0';
 }

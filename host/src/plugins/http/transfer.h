@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,8 @@ enum class Phase {
 bool is_redirect_status(long status);
 // Answers that carry no body whatever their headers say.
 bool is_no_body_status(long status);
+// The content encodings asked for and decoded: what the web needs, of what libcurl has.
+const std::string& accepted_encodings();
 
 struct Transfer {
     Transfer() = default;
@@ -54,6 +57,9 @@ struct Transfer {
     Reply send_reply;
     Reply read_reply;
     CookieJar* cookies = nullptr;  // told when a head may have set cookies
+    std::uint64_t max_body = 0;    // decoded bytes one hop may bring
+    // Since when nobody asked for it: configured, head answered or last piece read.
+    std::chrono::steady_clock::time_point idle_since;
 
     CURL* easy = nullptr;
     curl_slist* header_list = nullptr;
@@ -67,10 +73,12 @@ struct Transfer {
     bool redirecting = false;
     bool no_body = false;
 
-    std::string buffer;  // received, not read yet
+    std::string buffer;          // received, not read yet
+    std::uint64_t received = 0;  // decoded bytes of this hop, read or not
     bool paused = false;
     bool done = false;
-    std::string error;  // why the transfer failed; empty when it did not
+    std::string error;  // why the transfer failed; empty when it did not (may be set by the
+                        // callbacks before they stop the transfer)
 };
 
 }  // namespace tamwick::http

@@ -1,6 +1,7 @@
 #include "plugins/http/transfer_engine.h"
 
 #include <algorithm>
+#include <future>
 
 #include "core/error_texts.h"
 #include "plugins/http/ca_bundle.h"
@@ -79,7 +80,7 @@ void TransferEngine::submit(Reply reply, std::function<void(Reply)> job) {
             return;
         }
     }
-    reply(Error{errors::kHttpClientStopped});
+    if (reply) reply(Error{errors::kHttpClientStopped});
 }
 
 void TransferEngine::create(std::uint64_t view, RequestConfig request, Reply reply) {
@@ -89,6 +90,8 @@ void TransferEngine::create(std::uint64_t view, RequestConfig request, Reply rep
         t->rid = next_id_++;
         t->request = std::move(request);
         t->cookies = cookies_.get();
+        t->max_body = config_.limits.max_body_bytes;
+        t->idle_since = std::chrono::steady_clock::now();
         requests_[{view, t->rid}] = t;
         reply(Json(t->rid));
     });
@@ -110,6 +113,10 @@ void TransferEngine::send(std::uint64_t view, std::uint64_t rid, Reply reply) {
         t->phase = Phase::kSending;
         t->send_reply = std::move(reply);
         t->url = t->request.url;
+        if (in_flight(view) >= config_.limits.max_in_flight_per_view) {
+            waiting_.push_back(t);  // started when one of the view's transfers ends
+            return;
+        }
         start_hop(t);
     });
 }
@@ -169,6 +176,46 @@ void TransferEngine::cancel_body(std::uint64_t view, std::uint64_t bid, Reply re
     });
 }
 
+void TransferEngine::drop_view(std::uint64_t view) {
+    submit(nullptr, [this, view](Reply) {
+        for (Table* table : {&requests_, &bodies_}) {
+            for (auto it = table->begin(); it != table->end();) {
+                if (it->first.first != view) {
+                    ++it;
+                    continue;
+                }
+                const auto t = it->second;
+                it = table->erase(it);
+                detach(*t);
+                t->phase = Phase::kDetached;
+                hand_over(t->send_reply, Error{errors::kRequestCancelled});
+                hand_over(t->read_reply, Error{errors::kRequestCancelled});
+            }
+        }
+        for (std::set<Key>* ids : {&cancelled_requests_, &empty_bodies_}) {
+            std::erase_if(*ids, [view](const Key& key) { return key.first == view; });
+        }
+        std::erase_if(waiting_, [view](const auto& t) { return t->view == view; });
+    });
+}
+
+HeldCounts TransferEngine::held(std::uint64_t view) {
+    auto counts = std::make_shared<std::promise<HeldCounts>>();
+    auto answer = counts->get_future();
+    submit(nullptr, [this, view, counts](Reply) {
+        HeldCounts held;
+        for (const auto& [key, t] : requests_) held.requests += key.first == view ? 1 : 0;
+        for (const auto& [key, t] : bodies_) held.bodies += key.first == view ? 1 : 0;
+        for (const auto& t : waiting_) held.waiting += t->view == view && is_waiting(t) ? 1 : 0;
+        counts->set_value(held);
+    });
+    try {
+        return answer.get();
+    } catch (const std::future_error&) {
+        return {};  // a stopped client holds nothing; the job was never queued
+    }
+}
+
 void TransferEngine::loop() {
     for (;;) {
         run_jobs();
@@ -176,13 +223,16 @@ void TransferEngine::loop() {
             std::lock_guard lock(queue_mutex_);
             if (stopping_ && jobs_.empty()) break;
         }
+        release_idle();
+        start_waiting();
         int running = 0;
         curl_multi_perform(multi_, &running);
         finish_transfers();
         // Cookies reach the file before the page sees the answer that set them.
         cookies_->save_if_changed();
         service();
-        curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        start_waiting();  // in the multi handle before the wait, so they start at once
+        curl_multi_poll(multi_, nullptr, 0, poll_timeout_ms(), nullptr);
     }
     shutdown();
 }
@@ -212,7 +262,8 @@ void TransferEngine::finish_transfers() {
         const auto t = found->second;
         detach(*t);
         t->done = true;
-        if (result != CURLE_OK) t->error = t->error_text(result);
+        // A refusal of the callbacks (too large, an unasked encoding) is the reason given.
+        if (result != CURLE_OK && t->error.empty()) t->error = t->error_text(result);
         if (t->phase != Phase::kSending) continue;  // a body keeps what it has for the reads
         if (t->head_final) {
             promote(t);
@@ -260,6 +311,7 @@ void TransferEngine::detach(Transfer& t) {
 void TransferEngine::promote(const std::shared_ptr<Transfer>& t) {
     requests_.erase({t->view, t->rid});
     t->bid = next_id_++;
+    t->idle_since = std::chrono::steady_clock::now();
     Json headers = Json::array();
     for (const auto& [name, value] : t->head) headers.push_back(Json::array({name, value}));
     Json head = {{"status", t->status},
@@ -327,6 +379,7 @@ void TransferEngine::answer_read(const std::shared_ptr<Transfer>& t) {
         Bytes frame(t->buffer.begin(), t->buffer.begin() + static_cast<std::ptrdiff_t>(n));
         frame.push_back(0);
         t->buffer.erase(0, n);
+        t->idle_since = std::chrono::steady_clock::now();
         if (t->paused && !t->done && t->buffer.size() < kHighWater) {
             t->paused = false;
             curl_easy_pause(t->easy, CURLPAUSE_CONT);
@@ -349,6 +402,59 @@ void TransferEngine::remember(std::set<Key>& ids, Key key) {
     while (ids.size() > kMaxRemembered) ids.erase(ids.begin());
 }
 
+std::size_t TransferEngine::in_flight(std::uint64_t view) const {
+    return static_cast<std::size_t>(
+        std::count_if(active_.begin(), active_.end(),
+                      [view](const auto& entry) { return entry.second->view == view; }));
+}
+
+// False once it was cancelled or dropped while waiting: nothing to start.
+bool TransferEngine::is_waiting(const std::shared_ptr<Transfer>& t) const {
+    const auto held = requests_.find({t->view, t->rid});
+    return held != requests_.end() && held->second == t && t->send_reply;
+}
+
+void TransferEngine::start_waiting() {
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        const auto t = *it;
+        if (!is_waiting(t)) {
+            it = waiting_.erase(it);
+            continue;
+        }
+        if (in_flight(t->view) >= config_.limits.max_in_flight_per_view) {
+            ++it;
+            continue;
+        }
+        it = waiting_.erase(it);
+        start_hop(t);
+    }
+}
+
+// Only what waits on the page is released: a pending send or read is the page waiting on us.
+void TransferEngine::release_idle() {
+    const auto cutoff = std::chrono::steady_clock::now() - config_.limits.idle_release;
+    std::erase_if(requests_, [cutoff](const auto& entry) {
+        const auto& t = entry.second;
+        return t->phase == Phase::kConfigured && t->idle_since <= cutoff;
+    });
+    for (auto it = bodies_.begin(); it != bodies_.end();) {
+        const auto t = it->second;
+        if (t->read_reply || t->idle_since > cutoff) {
+            ++it;
+            continue;
+        }
+        it = bodies_.erase(it);
+        detach(*t);
+        t->phase = Phase::kDetached;
+    }
+}
+
+long TransferEngine::poll_timeout_ms() const {
+    // Often enough that an idle release comes close to its time, and never a busy wait.
+    const auto idle = config_.limits.idle_release.count();
+    return static_cast<long>(std::clamp<std::int64_t>(idle / 4, 1, 1000));
+}
+
 void TransferEngine::shutdown() {
     for (auto& [key, t] : requests_) hand_over(t->send_reply, Error{errors::kHttpClientStopped});
     for (auto& [key, t] : bodies_) hand_over(t->read_reply, Error{errors::kHttpClientStopped});
@@ -356,6 +462,7 @@ void TransferEngine::shutdown() {
     active_.clear();
     requests_.clear();
     bodies_.clear();
+    waiting_.clear();
     cookies_->save();
 }
 

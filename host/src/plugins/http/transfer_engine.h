@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "app/permissions.h"
+#include "plugins/http/engine_limits.h"
 #include "plugins/http/request_config.h"
 #include "shell/command.h"
 
@@ -38,6 +39,7 @@ struct EngineConfig {
     HttpScope scope;                    // every redirect hop is held to it
     std::filesystem::path cookie_file;  // empty: cookies live in memory only
     std::string extra_ca_file;          // trusted besides the system store; may be empty
+    EngineLimits limits;
 };
 
 class TransferEngine {
@@ -59,6 +61,11 @@ class TransferEngine {
     void read_body(std::uint64_t view, std::uint64_t bid, Reply reply);
     void cancel(std::uint64_t view, std::uint64_t rid, Reply reply);
     void cancel_body(std::uint64_t view, std::uint64_t bid, Reply reply);
+    // A new document in `view`: the last one's requests and bodies are released, and calls
+    // still waiting for them are answered as cancelled.
+    void drop_view(std::uint64_t view);
+    // Counts what is held for `view` once every call made before has been handled.
+    HeldCounts held(std::uint64_t view);
 
     // Ids belong to the web view that created them.
     using Key = std::pair<std::uint64_t, std::uint64_t>;
@@ -79,6 +86,11 @@ class TransferEngine {
     void fail_send(const std::shared_ptr<Transfer>& transfer, std::string error);
     void answer_read(const std::shared_ptr<Transfer>& transfer);
     void remember(std::set<Key>& ids, Key key);
+    std::size_t in_flight(std::uint64_t view) const;
+    bool is_waiting(const std::shared_ptr<Transfer>& transfer) const;
+    void start_waiting();
+    void release_idle();
+    long poll_timeout_ms() const;
 
     EngineConfig config_;
     std::string ca_bundle_;  // system store plus the extra certificate, when one is given
@@ -99,6 +111,7 @@ class TransferEngine {
     std::map<CURL*, std::shared_ptr<Transfer>> active_;  // in the multi handle
     std::set<Key> cancelled_requests_;  // cancelled before sending: a send answers the cancel
     std::set<Key> empty_bodies_;        // no-body answers (204 and the like): read gives the end
+    std::deque<std::shared_ptr<Transfer>> waiting_;  // sent beyond the view's in-flight limit
 };
 
 }  // namespace tamwick::http

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/data_dirs.h"
+#include "plugins/http/http_plugin.h"
 #include "shell/app_scheme.h"
 #include "shell/gobject_ptr.h"
 #include "shell/webkit/app_scheme_handler.h"
@@ -146,6 +147,12 @@ Status run_main_window(const AppContext& ctx, const Router& router, bool automat
     g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
     g_signal_connect(shell.view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect(shell.view, "close", G_CALLBACK(on_view_close), &shell);
+    // A new document owns none of the requests and bodies the one before left behind.
+    g_signal_connect(shell.view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer) {
+                         if (e == WEBKIT_LOAD_COMMITTED) drop_document_requests(kMainWebViewId);
+                     }),
+                     nullptr);
 
     shell.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(shell.window);
