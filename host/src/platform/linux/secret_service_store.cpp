@@ -1,5 +1,5 @@
 // The credential store on Linux: the desktop's Secret Service (GNOME Keyring, KWallet) through
-// libsecret's synchronous calls. Entries are generic password items in the default collection,
+// libsecret's asynchronous calls. Entries are generic password items in the default collection,
 // found by their "service" and "account" attributes, as secret-tool would find them.
 #include <libsecret/secret.h>
 
@@ -56,51 +56,91 @@ AttributeTable attributes_for(const CredentialEntry& entry) {
     return table;
 }
 
+// One operation in flight: what libsecret borrows lives here until its callback has run, and
+// nothing refers back to the store, so an answer that arrives late finds everything it needs.
+template <typename DoneT>
+struct Pending {
+    Pending(const CredentialEntry& e, DoneT d) : entry(e), done(std::move(d)) {
+        attributes = attributes_for(entry);
+    }
+    CredentialEntry entry;
+    AttributeTable attributes;
+    SecretValuePtr value;
+    DoneT done;
+};
+
+using PendingLoad = Pending<CredentialStore::LoadDone>;
+using PendingChange = Pending<CredentialStore::Done>;
+
+LoadResult lookup_answer(GAsyncResult* result) {
+    GErrorPtr error;
+    SecretValuePtr value(secret_password_lookup_binary_finish(result, out(error)));
+    if (error) return store_error(error, "the Secret Service lookup failed");
+    if (!value) return NoEntry{};
+
+    gsize length = 0;
+    const gchar* data = secret_value_get(value.get(), &length);
+    // Embedded NUL bytes are text too; only malformed sequences are refused.
+    if (data == nullptr || !g_utf8_validate_len(data, length, nullptr)) {
+        return Error{"the stored secret is not valid UTF-8 text"};
+    }
+    return std::string(data, length);
+}
+
+// libsecret's asynchronous calls: a prompt of the Secret Service (a locked keyring) waits for
+// the person without holding up the main loop.
 class SecretServiceStore final : public CredentialStore {
   public:
-    LoadResult load(const CredentialEntry& entry) override {
-        if (Status refused = check_entry(entry)) return *refused;
-        AttributeTable attributes = attributes_for(entry);
-        GErrorPtr error;
-        SecretValuePtr value(secret_password_lookupv_binary_sync(
-            &kGenericPasswordSchema, attributes.get(), nullptr, out(error)));
-        if (error) return store_error(error, "the Secret Service lookup failed");
-        if (!value) return NoEntry{};
-
-        gsize length = 0;
-        const gchar* data = secret_value_get(value.get(), &length);
-        // Embedded NUL bytes are text too; only malformed sequences are refused.
-        if (data == nullptr || !g_utf8_validate_len(data, length, nullptr)) {
-            return Error{"the stored secret is not valid UTF-8 text"};
-        }
-        return std::string(data, length);
+    void load(const CredentialEntry& entry, LoadDone done) override {
+        if (Status refused = check_entry(entry)) return done(std::move(*refused));
+        auto* pending = new PendingLoad(entry, std::move(done));
+        secret_password_lookupv(
+            &kGenericPasswordSchema, pending->attributes.get(), nullptr,
+            [](GObject*, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<PendingLoad> finished(static_cast<PendingLoad*>(data));
+                finished->done(lookup_answer(result));
+            },
+            pending);
     }
 
-    Status save(const CredentialEntry& entry, const std::string& secret) override {
-        if (Status refused = check_entry(entry)) return refused;
-        AttributeTable attributes = attributes_for(entry);
+    void save(const CredentialEntry& entry, const std::string& secret, Done done) override {
+        if (Status refused = check_entry(entry)) return done(std::move(refused));
+        auto* pending = new PendingChange(entry, std::move(done));
         // Stored as bytes with an explicit length: the text comes back exactly as given.
-        SecretValuePtr value(
+        pending->value.reset(
             secret_value_new(secret.data(), static_cast<gssize>(secret.size()), kTextContentType));
-        GErrorPtr error;
         // The service replaces an item with the same attributes instead of adding a second.
-        const gboolean stored = secret_password_storev_binary_sync(
-            &kGenericPasswordSchema, attributes.get(), SECRET_COLLECTION_DEFAULT, kItemLabel,
-            value.get(), nullptr, out(error));
-        if (!stored || error) {
-            return store_error(error, "the Secret Service did not store the secret");
-        }
-        return std::nullopt;
+        secret_password_storev_binary(
+            &kGenericPasswordSchema, pending->attributes.get(), SECRET_COLLECTION_DEFAULT,
+            kItemLabel, pending->value.get(), nullptr,
+            [](GObject*, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<PendingChange> finished(static_cast<PendingChange*>(data));
+                GErrorPtr error;
+                const gboolean stored = secret_password_store_finish(result, out(error));
+                Status failure;
+                if (!stored || error) {
+                    failure = store_error(error, "the Secret Service did not store the secret");
+                }
+                finished->done(std::move(failure));
+            },
+            pending);
     }
 
-    Status remove(const CredentialEntry& entry) override {
-        if (Status refused = check_entry(entry)) return refused;
-        AttributeTable attributes = attributes_for(entry);
-        GErrorPtr error;
-        // FALSE without an error means nothing matched, which is what was wanted.
-        secret_password_clearv_sync(&kGenericPasswordSchema, attributes.get(), nullptr, out(error));
-        if (error) return store_error(error, "the Secret Service did not delete");
-        return std::nullopt;
+    void remove(const CredentialEntry& entry, Done done) override {
+        if (Status refused = check_entry(entry)) return done(std::move(refused));
+        auto* pending = new PendingChange(entry, std::move(done));
+        secret_password_clearv(
+            &kGenericPasswordSchema, pending->attributes.get(), nullptr,
+            [](GObject*, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<PendingChange> finished(static_cast<PendingChange*>(data));
+                GErrorPtr error;
+                // FALSE without an error means nothing matched, which is what was wanted.
+                secret_password_clear_finish(result, out(error));
+                Status failure;
+                if (error) failure = store_error(error, "the Secret Service did not delete");
+                finished->done(std::move(failure));
+            },
+            pending);
     }
 };
 
