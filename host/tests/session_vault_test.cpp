@@ -248,6 +248,22 @@ TEST_F(VaultOnKeyring, TheMainLoopRunsWhileACallIsPending) {
     }
 }
 
+// The application ends (its store goes) right after a sign-in: the save, and the call queued
+// behind it, still complete, each with its one answer.
+TEST_F(VaultOnKeyring, CallsInFlightWhenTheAppEndsAreCompleted) {
+    auto store = make_system_credential_store();
+    Router router = vault_router(*store);
+    Answers answers(router);
+    answers.dispatch("save_auth_session", {{"sessionJson", "{\"token\":\"last\"}"}});
+    answers.dispatch("load_auth_session");
+    ASSERT_FALSE(answers.answered(0));
+    store.reset();
+    EXPECT_TRUE(answers.answered(0));
+    EXPECT_TRUE(answers.answered(1));
+    EXPECT_EQ(answers.wait(), (std::vector<std::string>{"null", saved("{\"token\":\"last\"}")}));
+    EXPECT_EQ(run(std::string("secret-tool lookup") + kSecretToolQuery), "{\"token\":\"last\"}");
+}
+
 TEST_F(VaultOnKeyring, BlankSaveIsRefusedAndTheEarlierEntryStays) {
     const std::string earlier = "{\"token\":\"keep\"}";
     ASSERT_EQ(save(earlier), "null");

@@ -60,13 +60,17 @@ AttributeTable attributes_for(const CredentialEntry& entry) {
 // nothing refers back to the store, so an answer that arrives late finds everything it needs.
 template <typename DoneT>
 struct Pending {
-    Pending(const CredentialEntry& e, DoneT d) : entry(e), done(std::move(d)) {
+    Pending(const CredentialEntry& e, DoneT d, std::shared_ptr<int> count)
+        : entry(e), done(std::move(d)), in_flight(std::move(count)) {
         attributes = attributes_for(entry);
+        ++*in_flight;
     }
+    ~Pending() { --*in_flight; }
     CredentialEntry entry;
     AttributeTable attributes;
     SecretValuePtr value;
     DoneT done;
+    std::shared_ptr<int> in_flight;
 };
 
 using PendingLoad = Pending<CredentialStore::LoadDone>;
@@ -91,11 +95,29 @@ LoadResult lookup_answer(GAsyncResult* result) {
 // the person without holding up the main loop.
 class SecretServiceStore final : public CredentialStore {
   public:
+    SecretServiceStore() : cancellable_(g_cancellable_new()) {}
+
+    // The application is ending: a session saved just before must not be lost, so the calls
+    // still in flight (and those the vault queues behind them) are seen through. A prompt
+    // that nobody answers is dismissed after a while rather than keeping the process.
+    ~SecretServiceStore() override {
+        if (*in_flight_ == 0) return;
+        const guint give_up = g_timeout_add_seconds(
+            kShutdownGraceSeconds,
+            [](gpointer cancellable) {
+                g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
+                return G_SOURCE_REMOVE;
+            },
+            cancellable_.get());
+        while (*in_flight_ > 0) g_main_context_iteration(nullptr, TRUE);
+        if (!g_cancellable_is_cancelled(cancellable_.get())) g_source_remove(give_up);
+    }
+
     void load(const CredentialEntry& entry, LoadDone done) override {
         if (Status refused = check_entry(entry)) return done(std::move(*refused));
-        auto* pending = new PendingLoad(entry, std::move(done));
+        auto* pending = new PendingLoad(entry, std::move(done), in_flight_);
         secret_password_lookupv(
-            &kGenericPasswordSchema, pending->attributes.get(), nullptr,
+            &kGenericPasswordSchema, pending->attributes.get(), cancellable_.get(),
             [](GObject*, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<PendingLoad> finished(static_cast<PendingLoad*>(data));
                 finished->done(lookup_answer(result));
@@ -105,14 +127,14 @@ class SecretServiceStore final : public CredentialStore {
 
     void save(const CredentialEntry& entry, const std::string& secret, Done done) override {
         if (Status refused = check_entry(entry)) return done(std::move(refused));
-        auto* pending = new PendingChange(entry, std::move(done));
+        auto* pending = new PendingChange(entry, std::move(done), in_flight_);
         // Stored as bytes with an explicit length: the text comes back exactly as given.
         pending->value.reset(
             secret_value_new(secret.data(), static_cast<gssize>(secret.size()), kTextContentType));
         // The service replaces an item with the same attributes instead of adding a second.
         secret_password_storev_binary(
             &kGenericPasswordSchema, pending->attributes.get(), SECRET_COLLECTION_DEFAULT,
-            kItemLabel, pending->value.get(), nullptr,
+            kItemLabel, pending->value.get(), cancellable_.get(),
             [](GObject*, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<PendingChange> finished(static_cast<PendingChange*>(data));
                 GErrorPtr error;
@@ -128,9 +150,9 @@ class SecretServiceStore final : public CredentialStore {
 
     void remove(const CredentialEntry& entry, Done done) override {
         if (Status refused = check_entry(entry)) return done(std::move(refused));
-        auto* pending = new PendingChange(entry, std::move(done));
+        auto* pending = new PendingChange(entry, std::move(done), in_flight_);
         secret_password_clearv(
-            &kGenericPasswordSchema, pending->attributes.get(), nullptr,
+            &kGenericPasswordSchema, pending->attributes.get(), cancellable_.get(),
             [](GObject*, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<PendingChange> finished(static_cast<PendingChange*>(data));
                 GErrorPtr error;
@@ -142,6 +164,11 @@ class SecretServiceStore final : public CredentialStore {
             },
             pending);
     }
+
+  private:
+    static constexpr guint kShutdownGraceSeconds = 10;
+    GObjectPtr<GCancellable> cancellable_;
+    std::shared_ptr<int> in_flight_ = std::make_shared<int>(0);
 };
 
 }  // namespace

@@ -173,8 +173,8 @@ Result<std::string> mail_link(std::string_view url) {
     if (!recipients) return refused(url, "a recipient is not a plain mail address");
 
     std::string fields;
-    for (const std::string_view field : query.empty() ? std::vector<std::string_view>{}
-                                                      : split(query, '&')) {
+    for (const std::string_view field :
+         query.empty() ? std::vector<std::string_view>{} : split(query, '&')) {
         const std::size_t equals = field.find('=');
         const auto name = percent_decoded(field.substr(0, equals));
         const auto value = percent_decoded(
