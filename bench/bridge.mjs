@@ -1,6 +1,7 @@
 // Bridge benchmark, in the real window against the sandbox: the page's hostFetch (through the
 // host's HTTP commands) beside the web view's own fetch, on the same URLs, in one run:
 // per-request time of a small GET, throughput of a 10 MB body, and a 5 MB multipart upload.
+// The workloads are /v1 methods: the web view's fetch is cross-origin, and only /v1 answers it.
 // hostFetch is the UI's own module, compiled from its source and run in the page.
 // Not a test: nothing here passes or fails.
 //
@@ -18,18 +19,19 @@ const workload = `${hostBridgeScript()}
   for (let i = 0; i < rounds; i += 1) {
     const started = performance.now();
     if (kind === 'small') {
-      const response = await send(origin + '/sandbox/health');
+      const response = await send(origin + '/v1/sandbox_bench/ping');
       await response.text();
     } else if (kind === 'large') {
-      const response = await send(origin + '/sandbox/bytes?size=' + 10 * 1024 * 1024);
+      // The envelope carries the 10 MB as one text; the body is that and a few bytes more.
+      const response = await send(origin + '/v1/sandbox_bench/bytes?size=' + 10 * 1024 * 1024);
       const bytes = await response.arrayBuffer();
-      if (bytes.byteLength !== 10 * 1024 * 1024) throw new Error('short body: ' + bytes.byteLength);
+      if (bytes.byteLength < 10 * 1024 * 1024) throw new Error('short body: ' + bytes.byteLength);
     } else {
       const form = new FormData();
       form.append('file', upload, 'photo.jpg');
-      const response = await send(origin + '/sandbox/bytes', { method: 'POST', body: form });
+      const response = await send(origin + '/v1/sandbox_bench/bytes', { method: 'POST', body: form });
       const answer = await response.json();
-      if (answer.received < 5 * 1024 * 1024) throw new Error('short upload: ' + answer.received);
+      if (!(answer.data?.received >= 5 * 1024 * 1024)) throw new Error('short upload: ' + JSON.stringify(answer).slice(0, 200));
     }
     times.push(performance.now() - started);
   }

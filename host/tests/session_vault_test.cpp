@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
+#include <chrono>
 #include <cstdio>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -44,17 +47,57 @@ std::string describe(const CommandResult& result) {
     return "bytes";
 }
 
-// Calls a command and answers what it replied. The vault commands answer inline, before
-// dispatch returns.
-std::string call(const Router& router, const std::string& command, Json args = Json::object()) {
-    std::optional<CommandResult> answer;
-    router.dispatch(command, args, main_window_caller(),
-                    [&answer](CommandResult result) { answer = std::move(result); });
-    if (!answer) {
-        ADD_FAILURE() << command << " did not answer before returning";
-        return "no answer";
+// Calls dispatched together and their answers. The vault answers once the store has, on the
+// main loop, so waiting turns the loop; a call answered twice fails the test.
+class Answers {
+  public:
+    explicit Answers(const Router& router) : router_(router) {}
+
+    // Dispatches a call; answers its index.
+    std::size_t dispatch(const std::string& command, Json args = Json::object()) {
+        const std::size_t index = answers_.size();
+        answers_.emplace_back();
+        router_.dispatch(command, args, main_window_caller(), [this, index](CommandResult result) {
+            if (answers_[index]) ADD_FAILURE() << "call " << index << " answered twice";
+            answers_[index] = describe(result);
+            events.push_back("answer " + std::to_string(index));
+        });
+        return index;
     }
-    return describe(*answer);
+
+    bool answered(std::size_t index) const { return answers_[index].has_value(); }
+
+    // Turns the main loop until every call has answered; their answers in call order.
+    std::vector<std::string> wait() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!all_answered() && std::chrono::steady_clock::now() < deadline) {
+            g_main_context_iteration(nullptr, FALSE);
+        }
+        std::vector<std::string> texts;
+        for (const auto& answer : answers_) texts.push_back(answer.value_or("no answer"));
+        return texts;
+    }
+
+    // What happened, in order: "answer <index>" and whatever the test adds.
+    std::vector<std::string> events;
+
+  private:
+    bool all_answered() const {
+        for (const auto& answer : answers_) {
+            if (!answer) return false;
+        }
+        return true;
+    }
+
+    const Router& router_;
+    std::vector<std::optional<std::string>> answers_;
+};
+
+// Calls one command and answers what it replied.
+std::string call(const Router& router, const std::string& command, Json args = Json::object()) {
+    Answers answers(router);
+    answers.dispatch(command, std::move(args));
+    return answers.wait().front();
 }
 
 std::string saved(const std::string& text) { return "json: " + Json(text).dump(); }
@@ -105,8 +148,7 @@ class VaultOnKeyring : public ::testing::Test {
         store_ = make_system_credential_store();
         router_.emplace(vault_router(*store_));
         // Every test starts from an empty vault, whatever an earlier one left.
-        const Status cleared = store_->remove({kSessionVaultService, kSessionVaultAccount});
-        ASSERT_FALSE(cleared) << cleared->message;
+        ASSERT_EQ(call("clear_auth_session"), "null");
     }
 
     std::string call(const std::string& command, Json args = Json::object()) {
@@ -163,6 +205,63 @@ TEST_F(VaultOnKeyring, ClearEmptiesTheVaultAndSucceedsTwice) {
     EXPECT_EQ(call("load_auth_session"), "null");
     EXPECT_EQ(call("clear_auth_session"), "null");
     EXPECT_EQ(call("load_auth_session"), "null");
+}
+
+TEST_F(VaultOnKeyring, CallsMadeTogetherTakeEffectInTheOrderTheyWereMade) {
+    Answers cleared(*router_);
+    cleared.dispatch("save_auth_session", {{"sessionJson", "{\"token\":\"A\"}"}});
+    cleared.dispatch("clear_auth_session");
+    cleared.dispatch("load_auth_session");
+    EXPECT_EQ(cleared.wait(), (std::vector<std::string>{"null", "null", "null"}));
+    EXPECT_EQ(cleared.events, (std::vector<std::string>{"answer 0", "answer 1", "answer 2"}));
+    EXPECT_EQ(run(std::string("secret-tool lookup") + kSecretToolQuery), "");
+
+    Answers replaced(*router_);
+    replaced.dispatch("save_auth_session", {{"sessionJson", "{\"token\":\"A\"}"}});
+    replaced.dispatch("save_auth_session", {{"sessionJson", "{\"token\":\"B\"}"}});
+    replaced.dispatch("load_auth_session");
+    EXPECT_EQ(replaced.wait(),
+              (std::vector<std::string>{"null", "null", saved("{\"token\":\"B\"}")}));
+    EXPECT_EQ(replaced.events, (std::vector<std::string>{"answer 0", "answer 1", "answer 2"}));
+}
+
+// While the Secret Service works (or waits for the person to unlock the keyring) the main loop
+// goes on: a source added after the call runs before the call is answered.
+TEST_F(VaultOnKeyring, TheMainLoopRunsWhileACallIsPending) {
+    for (const char* command : {"save_auth_session", "load_auth_session", "clear_auth_session"}) {
+        SCOPED_TRACE(command);
+        Answers answers(*router_);
+        const Json args = std::string(command) == "save_auth_session"
+                              ? Json{{"sessionJson", "{\"token\":\"t\"}"}}
+                              : Json::object();
+        const std::size_t call = answers.dispatch(command, args);
+        EXPECT_FALSE(answers.answered(call)) << "answered before the main loop turned";
+        g_idle_add_full(
+            G_PRIORITY_HIGH,
+            [](gpointer data) {
+                static_cast<Answers*>(data)->events.push_back("main loop");
+                return G_SOURCE_REMOVE;
+            },
+            &answers, nullptr);
+        EXPECT_EQ(answers.wait().front().rfind("error", 0), std::string::npos);
+        EXPECT_EQ(answers.events, (std::vector<std::string>{"main loop", "answer 0"}));
+    }
+}
+
+// The application ends (its store goes) right after a sign-in: the save, and the call queued
+// behind it, still complete, each with its one answer.
+TEST_F(VaultOnKeyring, CallsInFlightWhenTheAppEndsAreCompleted) {
+    auto store = make_system_credential_store();
+    Router router = vault_router(*store);
+    Answers answers(router);
+    answers.dispatch("save_auth_session", {{"sessionJson", "{\"token\":\"last\"}"}});
+    answers.dispatch("load_auth_session");
+    ASSERT_FALSE(answers.answered(0));
+    store.reset();
+    EXPECT_TRUE(answers.answered(0));
+    EXPECT_TRUE(answers.answered(1));
+    EXPECT_EQ(answers.wait(), (std::vector<std::string>{"null", saved("{\"token\":\"last\"}")}));
+    EXPECT_EQ(run(std::string("secret-tool lookup") + kSecretToolQuery), "{\"token\":\"last\"}");
 }
 
 TEST_F(VaultOnKeyring, BlankSaveIsRefusedAndTheEarlierEntryStays) {
@@ -247,28 +346,48 @@ INSTANTIATE_TEST_SUITE_P(
                                      "The name org.freedesktop.secrets was not provided"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A store that records what was asked of it and answers as told.
+// A store that records what was asked of it and answers as told: at once, or, when `hold` is
+// set, only when the test releases the oldest answer.
 class RecordingStore final : public CredentialStore {
   public:
     std::vector<std::string> calls;
     std::optional<std::string> failure;  // every operation fails with this text when set
     LoadResult stored = NoEntry{};
+    bool hold = false;
 
-    LoadResult load(const CredentialEntry& entry) override {
+    void load(const CredentialEntry& entry, LoadDone done) override {
         calls.push_back("load " + entry.service + " " + entry.account);
-        if (failure) return Error{*failure};
-        return stored;
+        LoadResult result = failure ? LoadResult(Error{*failure}) : stored;
+        answer([done = std::move(done), result] { done(result); });
     }
-    Status save(const CredentialEntry& entry, const std::string& secret) override {
+    void save(const CredentialEntry& entry, const std::string& secret, Done done) override {
         calls.push_back("save " + entry.service + " " + entry.account + " [" + secret + "]");
-        if (failure) return Error{*failure};
-        return std::nullopt;
+        answer([this, done = std::move(done)] { done(status()); });
     }
-    Status remove(const CredentialEntry& entry) override {
+    void remove(const CredentialEntry& entry, Done done) override {
         calls.push_back("remove " + entry.service + " " + entry.account);
-        if (failure) return Error{*failure};
-        return std::nullopt;
+        answer([this, done = std::move(done)] { done(status()); });
     }
+
+    // Gives the oldest held answer.
+    void release() {
+        ASSERT_FALSE(held_.empty()) << "no store call is waiting";
+        auto next = std::move(held_.front());
+        held_.pop_front();
+        next();
+    }
+    std::size_t waiting() const { return held_.size(); }
+
+  private:
+    Status status() const { return failure ? Status(Error{*failure}) : std::nullopt; }
+    void answer(std::function<void()> give) {
+        if (hold) {
+            held_.push_back(std::move(give));
+        } else {
+            give();
+        }
+    }
+    std::deque<std::function<void()>> held_;
 };
 
 TEST(SessionVaultCommands, BadSaveCallsAreRefusedWithoutTouchingTheStore) {
@@ -305,6 +424,38 @@ TEST(SessionVaultCommands, UseTheVaultEntryAndPassTheTextThroughUntouched) {
                                "load com.tamwick.desktop v1-auth-session",
                                "remove com.tamwick.desktop v1-auth-session",
                            }));
+}
+
+// The store sees one call at a time, in call order, and every call is answered once, in
+// order, the refused ones included.
+TEST(SessionVaultCommands, RunOneAtATimeInCallOrder) {
+    RecordingStore store;
+    store.hold = true;
+    Router router = vault_router(store);
+    Answers answers(router);
+    answers.dispatch("save_auth_session", {{"sessionJson", "{\"token\":\"A\"}"}});
+    answers.dispatch("clear_auth_session");
+    answers.dispatch("save_auth_session", {{"sessionJson", " "}});
+    answers.dispatch("load_auth_session");
+
+    EXPECT_EQ(store.calls, std::vector<std::string>{
+                               "save com.tamwick.desktop v1-auth-session [{\"token\":\"A\"}]"});
+    EXPECT_TRUE(answers.events.empty());
+    store.release();
+    EXPECT_EQ(store.calls.size(), 2u);
+    EXPECT_EQ(store.calls.back(), "remove com.tamwick.desktop v1-auth-session");
+    EXPECT_EQ(answers.events, std::vector<std::string>{"answer 0"});
+    store.release();
+    // The blank save is refused without the store; the load goes on behind it.
+    EXPECT_EQ(store.calls.back(), "load com.tamwick.desktop v1-auth-session");
+    EXPECT_EQ(answers.events, (std::vector<std::string>{"answer 0", "answer 1", "answer 2"}));
+    EXPECT_EQ(store.waiting(), 1u);
+    store.release();
+    EXPECT_EQ(answers.wait(),
+              (std::vector<std::string>{"null", "null", "error: empty auth session", "null"}));
+    EXPECT_EQ(answers.events,
+              (std::vector<std::string>{"answer 0", "answer 1", "answer 2", "answer 3"}));
+    EXPECT_EQ(store.calls.size(), 3u);
 }
 
 TEST(SessionVaultCommands, StoreFailuresAnswerTheStoresOwnText) {

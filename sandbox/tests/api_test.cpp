@@ -1,4 +1,5 @@
-// The /v1 surface: envelope, parameter encodings, malformed requests, SQL as plain data, CORS.
+// The /v1 surface: envelope, parameter encodings, malformed requests, SQL as plain data, CORS
+// (and the controls kept from browser pages).
 #include "sandbox_fixture.h"
 
 namespace sandbox::testing {
@@ -95,26 +96,84 @@ TEST_F(SandboxTest, SqlInParametersIsJustData) {
               "pending");
 }
 
-TEST_F(SandboxTest, AnswersCorsPreflightAndEchoesTheOrigin) {
+// CORS answers /v1 only, and only for the interface's development origins and the app's page.
+TEST_F(SandboxTest, SharesV1WithTheDevelopmentOriginsOnly) {
     auto http = client();
-    const httplib::Headers origin{{"Origin", "http://localhost:5173"}};
-    for (const char* path : {"/v1/desktop_auth/send_sms", "/sandbox/reset"}) {
-        const auto preflight = http->Options(path, origin);
+    for (const char* origin : {"http://localhost:5173", "http://127.0.0.1:41234",
+                               "http://localhost", "tamwick://localhost"}) {
+        SCOPED_TRACE(origin);
+        const httplib::Headers headers{{"Origin", origin}};
+        const auto preflight = http->Options("/v1/desktop_auth/send_sms", headers);
         ASSERT_TRUE(preflight);
-        EXPECT_EQ(preflight->status, 204) << path;
-        EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"),
-                  "http://localhost:5173");
-        const auto headers = preflight->get_header_value("Access-Control-Allow-Headers");
+        EXPECT_EQ(preflight->status, 204);
+        EXPECT_EQ(preflight->get_header_value("Access-Control-Allow-Origin"), origin);
+        const auto allowed = preflight->get_header_value("Access-Control-Allow-Headers");
         for (const char* name : {"token", "content-type", "accept"}) {
-            EXPECT_NE(headers.find(name), std::string::npos) << name;
+            EXPECT_NE(allowed.find(name), std::string::npos) << name;
         }
         EXPECT_NE(preflight->get_header_value("Access-Control-Allow-Methods").find("POST"),
                   std::string::npos);
+        const auto answer = http->Get("/v1/desktop_auth/status", headers);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), origin);
     }
-    const auto answer = http->Get("/sandbox/health", origin);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), "http://localhost:5173");
-    EXPECT_EQ(json::parse(answer->body), json({{"ok", true}}));
+
+    for (const char* origin :
+         {"https://evil.example", "http://localhost.evil.example", "http://127.0.0.1.nip.io:8080",
+          "http://localhost:5173.evil.example", "http://localhost:", "http://localhost:51x3",
+          "https://localhost:5173", "http://[::1]:5173", "null", "tamwick://localhost.evil",
+          "tamwick://other", "http://LOCALHOST:5173", "file://"}) {
+        SCOPED_TRACE(origin);
+        const httplib::Headers headers{{"Origin", origin}};
+        const auto preflight = http->Options("/v1/desktop_auth/send_sms", headers);
+        ASSERT_TRUE(preflight);
+        EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Origin"));
+        EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Headers"));
+        const auto answer = http->Get("/v1/desktop_auth/status", headers);
+        ASSERT_TRUE(answer);
+        EXPECT_FALSE(answer->has_header("Access-Control-Allow-Origin"));
+    }
+}
+
+TEST_F(SandboxTest, ControlsAnswerNoPageFromABrowser) {
+    auto http = client();
+    call_ok("desktop_auth/send_sms", {{"phone", "13800138000"}});
+    // No CORS for any origin, development ones included: a page can neither preflight a
+    // control nor read one's answer.
+    for (const char* origin : {"http://localhost:5173", "https://evil.example"}) {
+        SCOPED_TRACE(origin);
+        const httplib::Headers headers{{"Origin", origin}};
+        for (const char* path : {"/sandbox/reset", "/sandbox/fault", "/sandbox/qr/approve"}) {
+            const auto preflight = http->Options(path, headers);
+            ASSERT_TRUE(preflight);
+            EXPECT_EQ(preflight->status, 404) << path;
+            EXPECT_FALSE(preflight->has_header("Access-Control-Allow-Origin")) << path;
+        }
+        const auto code = http->Get("/sandbox/sms/last?phone=13800138000", headers);
+        ASSERT_TRUE(code);
+        EXPECT_FALSE(code->has_header("Access-Control-Allow-Origin"));
+
+        // A form POST needs no preflight; a control refuses what a page sent all the same.
+        const auto fault = http->Post(
+            "/sandbox/fault", headers,
+            R"({"method":"desktop_auth/send_sms","code":9,"error":"injected"})", "text/plain");
+        ASSERT_TRUE(fault);
+        EXPECT_EQ(fault->status, 403);
+        EXPECT_FALSE(fault->has_header("Access-Control-Allow-Origin"));
+        const auto reset = http->Post("/sandbox/reset", headers, "", "text/plain");
+        ASSERT_TRUE(reset);
+        EXPECT_EQ(reset->status, 403);
+    }
+    // Neither took effect: no fault, and the code sent before is still there.
+    call_ok("desktop_auth/send_sms", {{"phone", "13900139000"}});
+    EXPECT_EQ(sms_code("13800138000").size(), 6u);
+
+    // The tests' own calls carry no Origin, and the app's page is ours.
+    EXPECT_EQ(control("/sandbox/reset", json::object()), json({{"ok", true}}));
+    const auto from_app =
+        http->Post("/sandbox/reset", {{"Origin", "tamwick://localhost"}}, "", "text/plain");
+    ASSERT_TRUE(from_app);
+    EXPECT_EQ(from_app->status, 200);
 }
 
 TEST_F(SandboxTest, SeededAvatarIsServedByTheSandbox) {

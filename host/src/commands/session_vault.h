@@ -12,8 +12,10 @@ namespace tamwick {
 inline constexpr const char* kSessionVaultService = "com.tamwick.desktop";
 inline constexpr const char* kSessionVaultAccount = "v1-auth-session";
 
-// Registers "load_auth_session", "save_auth_session" and "clear_auth_session". They answer
-// inline, before the handler returns. `store` must outlive `router`'s use of them.
+// Registers "load_auth_session", "save_auth_session" and "clear_auth_session". They run one at
+// a time in the order they were called, each answering once when the store has answered,
+// without holding up the main loop meanwhile. Call them on the main thread. `store` must
+// outlive `router`'s use of them.
 void register_session_vault(Router& router, CredentialStore& store);
 
 }  // namespace tamwick

@@ -61,6 +61,11 @@ inline std::string url_not_in_scope(std::string_view url) {
     return "url not allowed on the configured scope: " + std::string(url);
 }
 
+// The link opener: a link in scope that is still unsafe to hand to the system.
+inline std::string link_refused(std::string_view url, std::string_view reason) {
+    return "link not opened, " + std::string(reason) + ": " + std::string(url);
+}
+
 // The HTTP client.
 inline constexpr const char* kRequestCancelled = "Request cancelled";
 inline constexpr const char* kHttpClientStopped = "the HTTP client has stopped";

@@ -1,4 +1,4 @@
-// HTTP routes: /v1 methods, the /sandbox/ development controls, CORS for both, and the body
+// HTTP routes: /v1 methods, the /sandbox/ development controls, CORS (for /v1 only) and the
 // rules (size cap, JSON depth) that every route shares.
 #pragma once
 

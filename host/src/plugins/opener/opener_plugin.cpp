@@ -4,6 +4,7 @@
 
 #include "app/command_names.h"
 #include "core/error_texts.h"
+#include "plugins/opener/safe_link.h"
 #include "shell/main_thread.h"
 
 namespace tamwick {
@@ -30,9 +31,15 @@ void register_opener_plugin(Router& router, std::shared_ptr<UrlOpener> opener, O
                     reply(Error{errors::url_not_in_scope(url)});
                     return;
                 }
+                Result<std::string> link = safe_link(url);
+                if (auto* refusal = std::get_if<Error>(&link)) {
+                    reply(std::move(*refusal));
+                    return;
+                }
                 // The desktop's launcher belongs to the main loop.
-                call_on_main([opener, url, reply = std::move(reply)]() {
-                    opener->open(url, [reply](Status error) {
+                call_on_main([opener, link = std::get<std::string>(std::move(link)),
+                              reply = std::move(reply)]() {
+                    opener->open(link, [reply](Status error) {
                         if (error) {
                             reply(std::move(*error));
                         } else {

@@ -1,6 +1,6 @@
 // The link opener: "plugin:opener|open_url" hands a URL that lies within the opener scope to the
-// desktop's default handler. Links that the page opens in a new window reach it through the
-// link-click script of the bridge.
+// desktop's default handler, after safe_link has checked or rebuilt it. Links that the page opens
+// in a new window reach it through the link-click script of the bridge.
 #pragma once
 
 #include <memory>
