@@ -99,8 +99,12 @@ try {
   const allFrame = (await longestScrollFrame(session, Number.MAX_SAFE_INTEGER)).value;
   const allMemory = webProcessMemoryMiB(running.driver.child.pid);
 
-  console.log(`first page (${PAGE_SIZE} posts): longest frame ${firstFrame.toFixed(1)} ms, web process ${firstMemory.toFixed(0)} MiB`);
-  console.log(`${PAGES} pages (${posts} posts): longest frame ${allFrame.toFixed(1)} ms, web process ${allMemory.toFixed(0)} MiB`);
+  console.log(
+    `first page (${PAGE_SIZE} posts): longest frame ${firstFrame.toFixed(1)} ms, web process ${firstMemory.toFixed(0)} MiB`,
+  );
+  console.log(
+    `${PAGES} pages (${posts} posts): longest frame ${allFrame.toFixed(1)} ms, web process ${allMemory.toFixed(0)} MiB`,
+  );
 } finally {
   await running?.session.close().catch(() => {});
   await running?.driver.stop();

@@ -42,7 +42,9 @@ withApp({ browser: true, sandbox: true }, (app) => {
         await input.fill(title);
         await input.press('Enter');
         await page.waitForFunction(
-          ([id, n]) => document.querySelectorAll('.feed-card').length < n && document.querySelector(`.feed-card[data-post-id="${id}"]`),
+          ([id, n]) =>
+            document.querySelectorAll('.feed-card').length < n &&
+            document.querySelector(`.feed-card[data-post-id="${id}"]`),
           [wantedId, 30],
         );
         await page.reload();
@@ -82,11 +84,18 @@ withApp({ browser: true, sandbox: true }, (app) => {
         assert.match(await page.locator('.community-meta').innerText(), new RegExp(`^${texts.count(90)}`));
 
         // A post whose card counts comments: the pane lists them and counts what it lists.
-        const withComments = page.locator('.feed-card').filter({ has: page.locator('.feed-card-counts span:nth-child(2)', { hasNotText: /^0$/ }) });
+        const withComments = page
+          .locator('.feed-card')
+          .filter({ has: page.locator('.feed-card-counts span:nth-child(2)', { hasNotText: /^0$/ }) });
         const card = withComments.first();
         const id = await card.getAttribute('data-post-id');
         await card.click();
-        await page.waitForFunction((want) => document.querySelector('.community-detail:not([aria-busy="true"]) .community-post')?.dataset.postId === want, id);
+        await page.waitForFunction(
+          (want) =>
+            document.querySelector('.community-detail:not([aria-busy="true"]) .community-post')?.dataset.postId ===
+            want,
+          id,
+        );
         const detail = await page.evaluate(detailState);
         assert.ok(detail.comments.length > 0);
         assert.equal(detail.count, `${texts.comments} ${detail.comments.length}`);

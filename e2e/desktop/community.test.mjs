@@ -54,7 +54,10 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       assert.ok(long.length > 4000);
       const after = await session.execute(`return ${detailState};`);
       assert.equal(after.count, `${texts.comments} ${after.comments.length}`);
-      assert.equal(await session.execute(`return document.querySelector('.community-comment-form textarea').value;`), '');
+      assert.equal(
+        await session.execute(`return document.querySelector('.community-comment-form textarea').value;`),
+        '',
+      );
 
       await session.refresh();
       await shellReady(session);

@@ -4,7 +4,13 @@
 
 export const communityTexts = {
   'zh-Hans': { title: '邻里社区', count: (n) => `共 ${n} 条`, like: '点赞', comments: '评论', history: '最近搜索' },
-  ko: { title: '지역 커뮤니티', count: (n) => `게시물 ${n}개`, like: '좋아요', comments: '댓글', history: '최근 검색어' },
+  ko: {
+    title: '지역 커뮤니티',
+    count: (n) => `게시물 ${n}개`,
+    like: '좋아요',
+    comments: '댓글',
+    history: '최근 검색어',
+  },
 };
 
 /** The number of feed cards shown. */

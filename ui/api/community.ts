@@ -164,7 +164,9 @@ export async function fetchCommunityFeed(query: CommunityFeedQuery): Promise<Com
 
 /** The post in full; the list record itself when the service sends no article. */
 export async function fetchCommunityPostDetail(post: CommunityPost, locale: string): Promise<CommunityPost> {
-  const data = asServiceRecord(await apiGet('neighborhood_hub', 'life_detail', { article_id: post.id, locale, lang: locale }));
+  const data = asServiceRecord(
+    await apiGet('neighborhood_hub', 'life_detail', { article_id: post.id, locale, lang: locale }),
+  );
   if (!isServiceRecord(data.article_info)) return post;
   return postFromRecord({ ...data.article_info, id: post.id, source_type: post.sourceType }, locale);
 }

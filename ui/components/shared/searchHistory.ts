@@ -9,9 +9,7 @@ export const SUGGESTION_LIMIT = 8;
 /** One blank between words, none at the ends, at most 60 characters. */
 export function normalizeSearchText(value: unknown): string {
   const text = value === undefined || value === null ? '' : String(value);
-  return Array.from(text.replace(/\s+/g, ' ').trim())
-    .slice(0, SEARCH_TEXT_LIMIT)
-    .join('');
+  return Array.from(text.replace(/\s+/g, ' ').trim()).slice(0, SEARCH_TEXT_LIMIT).join('');
 }
 
 function sameSearch(a: string, b: string): boolean {

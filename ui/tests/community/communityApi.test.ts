@@ -13,7 +13,10 @@ const page = (data: unknown, hasMore = false) => ({ data, hasMore, pageTotal: 0 
 describe('the feed request', () => {
   it.each([
     [{ classId: '', keyword: '   ' }, {}],
-    [{ classId: '12', keyword: ' 宠物 ' }, { class_id: '12', keyword: '宠物' }],
+    [
+      { classId: '12', keyword: ' 宠物 ' },
+      { class_id: '12', keyword: '宠物' },
+    ],
   ])('sends %o as the filters %o', async (filters, sent) => {
     service.getPage.mockResolvedValue(page({}));
     await fetchCommunityFeed({ locale: 'ko', page: 2, limit: 30, ...filters });
@@ -21,7 +24,15 @@ describe('the feed request', () => {
     expect([controller, method]).toEqual(['neighborhood_hub', 'section_feed']);
     // The client leaves out empty parameters.
     const given = Object.fromEntries(Object.entries(query ?? {}).filter(([, value]) => value !== ''));
-    expect(given).toEqual({ section: 'life', curpage: 2, limit: 30, content_lang: 'ko', locale: 'ko', lang: 'ko', ...sent });
+    expect(given).toEqual({
+      section: 'life',
+      curpage: 2,
+      limit: 30,
+      content_lang: 'ko',
+      locale: 'ko',
+      lang: 'ko',
+      ...sent,
+    });
   });
 });
 
@@ -59,7 +70,11 @@ describe('feed records', () => {
               id: 'p2',
               title: '二',
               cover: 'https://img.example/c.jpg',
-              image_list: [{ image_url: 'https://img.example/c.jpg' }, { path: 'https://img.example/d.jpg' }, { url: '' }],
+              image_list: [
+                { image_url: 'https://img.example/c.jpg' },
+                { path: 'https://img.example/d.jpg' },
+                { url: '' },
+              ],
               like_count: '1,200',
               liked: false,
             },
@@ -105,7 +120,12 @@ describe('feed records', () => {
 
     const ko = await fetchCommunityFeed({ locale: 'ko' });
     expect(ko.categories.map((category) => category.name)).toEqual(['美食 推荐', '맛집']);
-    expect(ko.posts[0]).toMatchObject({ description: '摘要 内容 판매', place: '延吉 · 연길', author: '的小店', timeAgo: '2시간 전' });
+    expect(ko.posts[0]).toMatchObject({
+      description: '摘要 内容 판매',
+      place: '延吉 · 연길',
+      author: '的小店',
+      timeAgo: '2시간 전',
+    });
   });
 });
 
@@ -115,8 +135,15 @@ describe('the detail and the comments', () => {
   it('keeps the list record without article_info, else maps the article under the requested id', async () => {
     service.get.mockResolvedValueOnce({});
     expect(await fetchCommunityPostDetail(listed, 'zh-Hans')).toBe(listed);
-    service.get.mockResolvedValueOnce({ article_info: { id: 'other', title: '全文', source_type: 'x', like_count: 3 } });
-    expect(await fetchCommunityPostDetail(listed, 'zh-Hans')).toMatchObject({ id: '7', sourceType: 'life', title: '全文', likes: 3 });
+    service.get.mockResolvedValueOnce({
+      article_info: { id: 'other', title: '全文', source_type: 'x', like_count: 3 },
+    });
+    expect(await fetchCommunityPostDetail(listed, 'zh-Hans')).toMatchObject({
+      id: '7',
+      sourceType: 'life',
+      title: '全文',
+      likes: 3,
+    });
   });
 
   it('reads the comment list from a nested data record and drops comments left empty', async () => {
@@ -134,6 +161,12 @@ describe('the detail and the comments', () => {
       { id: '1', author: '张三', avatar: '', content: '好 139****1111', displayTime: '' },
       { id: '3', author: '李四', avatar: '', content: '谢谢', displayTime: '昨天' },
     ]);
-    expect(service.get.mock.calls[0][2]).toMatchObject({ target_type: 'life', target_id: '7', curpage: 1, limit: 50, content_lang: 'zh' });
+    expect(service.get.mock.calls[0][2]).toMatchObject({
+      target_type: 'life',
+      target_id: '7',
+      curpage: 1,
+      limit: 50,
+      content_lang: 'zh',
+    });
   });
 });

@@ -152,7 +152,11 @@ describe('likes and comments', () => {
     feed = () => ({ data: { lists: [post(5, { like_count: 0, comment_count: 9 })] }, hasMore: false, pageTotal: 0 });
     const board = await mountBoard();
     const auth = useAuthStore();
-    auth.session = { token: 't', signedInAt: 0, user: { id: '1', username: 'a', displayName: 'A', mobile: '', avatar: '' } };
+    auth.session = {
+      token: 't',
+      signedInAt: 0,
+      user: { id: '1', username: 'a', displayName: 'A', mobile: '', avatar: '' },
+    };
     await flushPromises();
 
     service.postJson.mockRejectedValueOnce(new Error('API_ERROR'));

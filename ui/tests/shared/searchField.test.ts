@@ -56,7 +56,13 @@ describe('the search history', () => {
       emitted: 'two words',
       after: ['two words', 'old'],
     },
-    { name: 'a capitalised repeat replaces the entry', before: ['pets', 'food'], search: 'PETS', emitted: 'PETS', after: ['PETS', 'food'] },
+    {
+      name: 'a capitalised repeat replaces the entry',
+      before: ['pets', 'food'],
+      search: 'PETS',
+      emitted: 'PETS',
+      after: ['PETS', 'food'],
+    },
     {
       name: 'a ninth search drops the oldest',
       before: ['8', '7', '6', '5', '4', '3', '2', '1'],
@@ -65,7 +71,13 @@ describe('the search history', () => {
       after: ['9', '8', '7', '6', '5', '4', '3', '2'],
     },
     { name: 'blanks only do nothing', before: ['kept'], search: '   ', emitted: null, after: ['kept'] },
-    { name: 'a long text is cut to 60 characters', before: [], search: 'x'.repeat(70), emitted: 'x'.repeat(60), after: ['x'.repeat(60)] },
+    {
+      name: 'a long text is cut to 60 characters',
+      before: [],
+      search: 'x'.repeat(70),
+      emitted: 'x'.repeat(60),
+      after: ['x'.repeat(60)],
+    },
   ])('$name', async ({ before, search, emitted, after }) => {
     localStorage.setItem(KEY, JSON.stringify(before));
     const field = mountField();
