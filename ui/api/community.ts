@@ -1,7 +1,15 @@
 // The neighbourhood board's service methods (controllers neighborhood_hub and
 // member_neighborhood_hub) and the display records they yield.
 import { apiGet, apiGetPage, apiPostJson } from '@/api/ServiceClient';
-import { asNumber, asServiceRecord, firstOf, firstText, isServiceRecord, textOf } from '@/api/serviceValues';
+import {
+  asNumber,
+  asServiceRecord,
+  firstOf,
+  firstText,
+  isServiceRecord,
+  recordList,
+  textOf,
+} from '@/api/serviceValues';
 import type { ServiceRecord } from '@/api/serviceValues';
 import { shopNameForLocale, textForLocale } from '@/i18n/displayText';
 import { isKoreanLocale } from '@/i18n/locales';
@@ -133,10 +141,6 @@ export function commentFromRecord(value: unknown, locale: string): CommunityComm
   };
 }
 
-function listOf(value: unknown): unknown[] {
-  return Array.isArray(value) ? value : [];
-}
-
 export async function fetchCommunityFeed(query: CommunityFeedQuery): Promise<CommunityFeedPage> {
   const { locale } = query;
   const page = await apiGetPage('neighborhood_hub', 'section_feed', {
@@ -151,11 +155,12 @@ export async function fetchCommunityFeed(query: CommunityFeedQuery): Promise<Com
   });
   const data = asServiceRecord(page.data);
   return {
-    categories: listOf(data.class_list)
+    // Categories come as a list or as an object keyed by id.
+    categories: recordList(data.class_list)
       .map((record) => categoryFromRecord(record, locale))
       .filter((category) => category.id !== '' && category.name !== ''),
     // A post without an id cannot be opened or told apart from the others.
-    posts: listOf(data.lists)
+    posts: recordList(data.lists)
       .map((record) => postFromRecord(record, locale))
       .filter((post) => post.id !== ''),
     hasMore: page.hasMore,
@@ -186,7 +191,7 @@ export async function fetchCommunityComments(postId: string, locale: string): Pr
   );
   if (isServiceRecord(data.data)) data = data.data;
   const list = [data.comment_list, data.comments, data.list].find((value) => value !== undefined && value !== null);
-  return listOf(list)
+  return recordList(list)
     .map((record) => commentFromRecord(record, locale))
     .filter((comment) => comment.content !== '');
 }

@@ -42,11 +42,12 @@ describe('feed records', () => {
     service.getPage.mockResolvedValue(
       page(
         {
-          class_list: [
-            { class_id: 3, class_name: '美食<b>推荐</b>' },
-            { class_id: '', class_name: '无编号' },
-            { class_id: 4, class_name: '맛집' },
-          ],
+          // Keyed by id, as the service sends the category row.
+          class_list: {
+            3: { class_id: 3, class_name: '美食<b>推荐</b>' },
+            9: { class_id: '', class_name: '无编号' },
+            4: { class_id: 4, class_name: '맛집' },
+          },
           lists: [
             {
               article_id: 901,
