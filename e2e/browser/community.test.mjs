@@ -12,6 +12,7 @@ import {
   openPostId,
   scrollFeedToEnd,
 } from '../support/community.mjs';
+import { addGeneratedPosts } from '../support/communitySandbox.mjs';
 
 withApp({ browser: true, sandbox: true }, (app) => {
   for (const locale of ['zh-Hans', 'ko']) {
@@ -34,18 +35,30 @@ withApp({ browser: true, sandbox: true }, (app) => {
       it('searches, remembers the search across a reload, and narrows by category', async () => {
         const { page, context } = await app.open('#/community', { locale });
         await page.waitForFunction(feedReady);
-        // Search for the title of a post further down the list: it is then among the results.
-        const wanted = await page.locator('.feed-card').nth(4);
-        const wantedId = await wanted.getAttribute('data-post-id');
-        const title = (await wanted.locator('.feed-card-title').innerText()).trim();
+        // Search for the title of a post further down the list (one without a masked number):
+        // the request carries it and the post is among the results.
+        const cards = page.locator('.feed-card');
+        let wanted = null;
+        for (let index = 4; index < 30 && !wanted; index += 1) {
+          const text = (await cards.nth(index).locator('.feed-card-title').innerText()).trim();
+          if (text !== '' && !text.includes('*'))
+            wanted = { id: await cards.nth(index).getAttribute('data-post-id'), title: text };
+        }
+        assert.ok(wanted, 'a post with a plain title');
+        const title = wanted.title;
+        const searched = page.waitForRequest((request) => {
+          const url = new URL(request.url());
+          return url.pathname.endsWith('/section_feed') && url.searchParams.get('keyword') === title;
+        });
         const input = page.locator('.search-field input');
         await input.fill(title);
         await input.press('Enter');
+        await searched;
         await page.waitForFunction(
-          ([id, n]) =>
-            document.querySelectorAll('.feed-card').length < n &&
+          (id) =>
+            !document.querySelector('.channel-refresh-button:disabled') &&
             document.querySelector(`.feed-card[data-post-id="${id}"]`),
-          [wantedId, 30],
+          wanted.id,
         );
         await page.reload();
         await page.waitForFunction(feedReady);
@@ -72,6 +85,8 @@ withApp({ browser: true, sandbox: true }, (app) => {
       });
 
       it('pages on as the feed is scrolled, each post once, and opens a post with its comments', async () => {
+        // Enough posts for three pages in either language.
+        await addGeneratedPosts(app.sandbox, 60);
         const { page, context } = await app.open('#/community', { locale });
         await page.waitForFunction(feedReady);
         for (const shown of [60, 90]) {
