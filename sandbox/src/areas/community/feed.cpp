@@ -1,0 +1,99 @@
+// neighborhood_hub/section_feed and neighborhood_hub/life_detail: anyone may read the board.
+#include <algorithm>
+
+#include "areas/community/community_area.h"
+#include "areas/community/posts.h"
+
+namespace sandbox::community {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::int64_t kDefaultPageSize = 20;
+constexpr std::int64_t kMaxPageSize = 100;
+
+// The categories keyed by their id, as the service lists them.
+json class_list(Db& db, bool korean) {
+    json classes = json::object();
+    auto rows = db.prepare("SELECT id, name_zh, name_ko FROM community_classes ORDER BY id");
+    while (rows.step()) {
+        const auto id = std::to_string(rows.int64(0));
+        classes[id] = {{"class_id", id}, {"class_name", korean ? rows.text(2) : rows.text(1)}};
+    }
+    return classes;
+}
+
+// A whole-number parameter at least 1; `fallback` when absent; an error text when malformed.
+std::optional<std::string> read_count(const Params& params, const char* name,
+                                      std::int64_t fallback, std::int64_t& out) {
+    const auto text = params.get_trimmed(name);
+    if (!text) {
+        out = fallback;
+        return std::nullopt;
+    }
+    const auto value = whole_number(*text);
+    if (!value || *value < 1) return std::string("invalid ") + name + ": " + *text;
+    out = *value;
+    return std::nullopt;
+}
+
+MethodResult section_feed(CallContext& context) {
+    const auto& params = context.params;
+    if (const auto section = params.get_trimmed("section"); section && *section != "life") {
+        return fail(kBadRequest, "unknown section: " + *section);
+    }
+
+    FeedQuery query;
+    if (auto error = read_count(params, "curpage", 1, query.page)) return fail(kBadRequest, *error);
+    if (auto error = read_count(params, "limit", kDefaultPageSize, query.limit)) {
+        return fail(kBadRequest, *error);
+    }
+    query.limit = std::min(query.limit, kMaxPageSize);
+    if (const auto class_id = params.get_trimmed("class_id")) {
+        query.class_id = whole_number(*class_id);
+        if (!query.class_id) return fail(kBadRequest, "invalid class_id: " + *class_id);
+    }
+    query.keyword = params.get_trimmed("keyword");
+    if (const auto lang = params.get_trimmed("content_lang")) {
+        if (*lang != "zh" && *lang != "ko") {
+            return fail(kBadRequest, "content_lang must be zh or ko: " + *lang);
+        }
+        query.content_lang = *lang;
+    }
+
+    const bool korean = wants_korean(context);
+    const auto page = find_posts(context.db, query, viewer_id(context));
+    json lists = json::array();
+    for (const auto& post : page.posts) {
+        lists.push_back(post_record(post, korean, context.origin, /*detail=*/false));
+    }
+    json data{{"lists", lists}};
+    // The category row comes with the unfiltered board only.
+    if (!query.class_id) data["class_list"] = class_list(context.db, korean);
+
+    const auto page_total = (page.total + query.limit - 1) / query.limit;
+    return ok_page(std::move(data), query.page < page_total, static_cast<int>(page_total));
+}
+
+MethodResult life_detail(CallContext& context) {
+    const auto id_text = context.params.get_trimmed("article_id");
+    if (!id_text) return missing_parameter("article_id");
+    const auto id = whole_number(*id_text);
+    if (!id) return fail(kBadRequest, "invalid article_id: " + *id_text);
+    if (!post_exists(context.db, *id)) return fail(kNotFound, "the post does not exist");
+
+    context.db.prepare("UPDATE community_posts SET views = views + 1 WHERE id = ?", *id).run();
+    const auto post = find_post(context.db, *id, viewer_id(context));
+    return ok({{"article_info",
+                post_record(*post, wants_korean(context), context.origin, /*detail=*/true)}});
+}
+
+}  // namespace
+
+void add_feed_methods(MethodRegistry& registry) {
+    registry.add("neighborhood_hub", "section_feed", section_feed);
+    registry.add("neighborhood_hub", "life_detail", life_detail);
+}
+
+}  // namespace sandbox::community

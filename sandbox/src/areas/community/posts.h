@@ -1,0 +1,65 @@
+// Reading the board's posts and answering them in the record forms the service uses: the same
+// post may come under `id` or `article_id`, `title` or `article_title`, with numbers as text and
+// its images as a list of URLs, a list of records or a single text.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/db.h"
+#include "core/method_registry.h"
+
+namespace sandbox::community {
+
+struct Post {
+    std::int64_t id = 0;
+    std::int64_t class_id = 0;
+    std::string class_zh, class_ko;
+    std::string title, body, place;
+    std::string author, author_avatar;  // avatar: a path of this sandbox or empty
+    std::vector<std::string> images;    // paths under /sandbox/files/
+    std::int64_t views = 0, likes = 0, comments = 0;
+    bool liked = false;  // by the calling member
+    std::int64_t published_at = 0;  // Unix seconds
+};
+
+struct FeedQuery {
+    std::optional<std::int64_t> class_id;
+    std::optional<std::string> keyword;
+    std::optional<std::string> content_lang;  // "zh" or "ko"
+    std::int64_t page = 1;
+    std::int64_t limit = 20;
+};
+
+struct FeedPage {
+    std::vector<Post> posts;
+    std::int64_t total = 0;
+};
+
+FeedPage find_posts(Db& db, const FeedQuery& query, std::int64_t viewer_id);
+std::optional<Post> find_post(Db& db, std::int64_t id, std::int64_t viewer_id);
+bool post_exists(Db& db, std::int64_t id);
+
+// The calling member's id when a valid token came with the call; 0 for a visitor. Reading the
+// board needs no sign-in, so a bad token is read as a visitor.
+std::int64_t viewer_id(CallContext& context);
+// True when the call asks for Korean (`locale` or `lang` "ko").
+bool wants_korean(const CallContext& context);
+// A whole number given in digits; nullopt for anything else.
+std::optional<std::int64_t> whole_number(const std::string& text);
+
+// The post named by `target_type` "life" and `target_id`, as the comment and like methods take
+// it: its id, or the failure to answer with.
+struct Target {
+    std::int64_t post_id = 0;
+    std::optional<MethodResult> failure;
+};
+Target read_target(CallContext& context);
+
+// The post as a feed record, or (detail) as the detail's article_info with the full body.
+nlohmann::json post_record(const Post& post, bool korean, const std::string& origin, bool detail);
+
+}  // namespace sandbox::community
