@@ -54,21 +54,23 @@ function webProcessMemoryMiB(driverPid) {
   return kib / 1024;
 }
 
-/** Scrolls the feed pane from the top to `end` pixels in steps, one per frame; the longest frame. */
+/** Scrolls the feed pane from the top to `end` pixels in steps, one per frame; the longest and
+ *  the median frame. */
 function longestScrollFrame(session, end) {
   return session.executeAsync(
     `const pane = document.querySelector('.community-list-pane');
      pane.scrollTop = 0;
      const stop = Math.min(arguments[0], pane.scrollHeight - pane.clientHeight);
-     let longest = 0;
+     const frames = [];
      let last = await new Promise(requestAnimationFrame);
      while (pane.scrollTop < stop - 1) {
        pane.scrollTop = Math.min(stop, pane.scrollTop + 120);
        const now = await new Promise(requestAnimationFrame);
-       longest = Math.max(longest, now - last);
+       frames.push(now - last);
        last = now;
      }
-     return longest;`,
+     frames.sort((a, b) => a - b);
+     return { longest: frames.at(-1) ?? 0, median: frames[Math.floor(frames.length / 2)] ?? 0 };`,
     end,
   );
 }
@@ -99,12 +101,11 @@ try {
   const allFrame = (await longestScrollFrame(session, Number.MAX_SAFE_INTEGER)).value;
   const allMemory = webProcessMemoryMiB(running.driver.child.pid);
 
-  console.log(
-    `first page (${PAGE_SIZE} posts): longest frame ${firstFrame.toFixed(1)} ms, web process ${firstMemory.toFixed(0)} MiB`,
-  );
-  console.log(
-    `${PAGES} pages (${posts} posts): longest frame ${allFrame.toFixed(1)} ms, web process ${allMemory.toFixed(0)} MiB`,
-  );
+  const line = (what, frame, memory) =>
+    `${what}: longest frame ${frame.longest.toFixed(1)} ms (median ${frame.median.toFixed(1)} ms), ` +
+    `web process ${memory.toFixed(0)} MiB`;
+  console.log(line(`first page (${PAGE_SIZE} posts)`, firstFrame, firstMemory));
+  console.log(line(`${PAGES} pages (${posts} posts)`, allFrame, allMemory));
 } finally {
   await running?.session.close().catch(() => {});
   await running?.driver.stop();

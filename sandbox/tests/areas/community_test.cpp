@@ -100,11 +100,11 @@ class CommunityTest : public SandboxTest {
     }
 
     json comments(const std::string& id, int page = 1) const {
-        const auto envelope = get_call("neighborhood_hub/comment_list",
-                                       {{"target_type", "life"},
-                                        {"target_id", id},
-                                        {"curpage", std::to_string(page)},
-                                        {"limit", "50"}});
+        const auto envelope =
+            get_call("neighborhood_hub/comment_list", {{"target_type", "life"},
+                                                       {"target_id", id},
+                                                       {"curpage", std::to_string(page)},
+                                                       {"limit", "50"}});
         EXPECT_EQ(envelope["code"], 0) << envelope.dump();
         return envelope;
     }
@@ -159,8 +159,8 @@ TEST_F(CommunityTest, PagesOfThirtyCoverTheWholeBoardOnce) {
             << "page " << page;
         for (const auto& post : posts) {
             EXPECT_TRUE(seen.insert(post_id(post)).second) << "listed twice: " << post.dump();
-            const auto time = number_of(
-                first_of(post, {"sort_time", "created_at", "article_publish_time"}));
+            const auto time =
+                number_of(first_of(post, {"sort_time", "created_at", "article_publish_time"}));
             EXPECT_LE(time, previous_time) << "not newest first: " << post.dump();
             previous_time = time;
         }
@@ -201,12 +201,12 @@ TEST_F(CommunityTest, CategoriesSearchAndLanguageNarrowTheFeed) {
              return text_of(post["class_id"]) == "6" &&
                     title_of(post).find("钥匙") != std::string::npos;
          }},
-        {"Korean posts", {{"content_lang", "ko"}}, [](const json& post) {
-             return has_hangul(title_of(post));
-         }},
-        {"Chinese posts", {{"content_lang", "zh"}}, [](const json& post) {
-             return has_ideograph(title_of(post));
-         }},
+        {"Korean posts",
+         {{"content_lang", "ko"}},
+         [](const json& post) { return has_hangul(title_of(post)); }},
+        {"Chinese posts",
+         {{"content_lang", "zh"}},
+         [](const json& post) { return has_ideograph(title_of(post)); }},
         {"nothing found", {{"keyword", "zzz-nowhere"}}, [](const json&) { return false; }, false},
     };
     for (const auto& c : cases) {
@@ -272,9 +272,9 @@ TEST_F(CommunityTest, DetailAndCommentsOfALongThread) {
     const auto page_one = comment_records(first["data"]);
     const auto page_two = comment_records(second["data"]);
     EXPECT_EQ(page_one.size(), 50u);
-    EXPECT_EQ(page_one.size() + page_two.size(),
-              static_cast<size_t>(number_of(first_of(info, {"comment_count",
-                                                            "article_comment_count"}))));
+    EXPECT_EQ(
+        page_one.size() + page_two.size(),
+        static_cast<size_t>(number_of(first_of(info, {"comment_count", "article_comment_count"}))));
     std::set<std::string> ids;
     for (const auto& comment : page_one) {
         ids.insert(text_of(first_of(comment, {"comment_id", "reply_id", "id"})));
@@ -297,9 +297,9 @@ TEST_F(CommunityTest, MemberLikesAndCommentsSurviveARestart) {
     const auto target = std::stoll(id);
 
     for (int twice = 0; twice < 2; ++twice) {  // liking again changes nothing
-        const auto envelope = post_json("member_neighborhood_hub/toggle_like",
-                                        {{"target_type", "life"}, {"target_id", target}, {"liked", 1}},
-                                        token);
+        const auto envelope =
+            post_json("member_neighborhood_hub/toggle_like",
+                      {{"target_type", "life"}, {"target_id", target}, {"liked", 1}}, token);
         EXPECT_EQ(envelope["code"], 0) << envelope.dump();
     }
     EXPECT_TRUE(liked_of(detail(id, token)));
@@ -309,11 +309,13 @@ TEST_F(CommunityTest, MemberLikesAndCommentsSurviveARestart) {
     // Several thousand characters of mixed text and markup, kept as written.
     std::string long_comment = "  <p>第一段 &amp; 첫 문단</p>\n";
     while (long_comment.size() < 9000) long_comment += "延吉 연길 13904431234 长评论 긴 댓글. ";
-    const auto added =
-        post_json("member_neighborhood_hub/add_comment",
-                  {{"target_type", "life"}, {"target_id", target}, {"content", long_comment},
-                   {"parent_id", 0}, {"root_id", 0}},
-                  token);
+    const auto added = post_json("member_neighborhood_hub/add_comment",
+                                 {{"target_type", "life"},
+                                  {"target_id", target},
+                                  {"content", long_comment},
+                                  {"parent_id", 0},
+                                  {"root_id", 0}},
+                                 token);
     ASSERT_EQ(added["code"], 0) << added.dump();
 
     restart();
@@ -329,9 +331,9 @@ TEST_F(CommunityTest, MemberLikesAndCommentsSurviveARestart) {
     EXPECT_EQ(text_of(first_of(*found, {"nickname", "member_truename", "member_name"})),
               "用户5601");
 
-    const auto unliked = post_json("member_neighborhood_hub/toggle_like",
-                                   {{"target_type", "life"}, {"target_id", target}, {"liked", 0}},
-                                   token);
+    const auto unliked =
+        post_json("member_neighborhood_hub/toggle_like",
+                  {{"target_type", "life"}, {"target_id", target}, {"liked", 0}}, token);
     EXPECT_EQ(unliked["code"], 0) << unliked.dump();
     EXPECT_FALSE(liked_of(detail(id, token)));
     EXPECT_EQ(likes_of(detail(id)), likes);
@@ -344,13 +346,13 @@ TEST_F(CommunityTest, VisitorsCannotLikeOrComment) {
     const auto comments_before = comment_records(comments(id)["data"]).size();
 
     for (const char* key : {"", "not-a-session-token"}) {
-        const auto like = post_json("member_neighborhood_hub/toggle_like",
-                                    {{"target_type", "life"}, {"target_id", target}, {"liked", 1}},
-                                    key);
+        const auto like =
+            post_json("member_neighborhood_hub/toggle_like",
+                      {{"target_type", "life"}, {"target_id", target}, {"liked", 1}}, key);
         EXPECT_EQ(like["code"], 401) << like.dump();
-        const auto comment = post_json(
-            "member_neighborhood_hub/add_comment",
-            {{"target_type", "life"}, {"target_id", target}, {"content", "你好"}}, key);
+        const auto comment =
+            post_json("member_neighborhood_hub/add_comment",
+                      {{"target_type", "life"}, {"target_id", target}, {"content", "你好"}}, key);
         EXPECT_EQ(comment["code"], 401) << comment.dump();
         EXPECT_FALSE(comment["data"].value("error", "").empty());
     }
@@ -371,33 +373,67 @@ TEST_F(CommunityTest, BadParametersAreAnsweredWithAnError) {
     const Case cases[] = {
         {"detail without id", "neighborhood_hub/life_detail", json::object(), 400,
          "missing parameter: article_id"},
-        {"detail of an unknown post", "neighborhood_hub/life_detail", {{"article_id", 999999}}, 404,
+        {"detail of an unknown post",
+         "neighborhood_hub/life_detail",
+         {{"article_id", 999999}},
+         404,
          "the post does not exist"},
-        {"detail of a non-number", "neighborhood_hub/life_detail", {{"article_id", "abc"}}, 400,
+        {"detail of a non-number",
+         "neighborhood_hub/life_detail",
+         {{"article_id", "abc"}},
+         400,
          "invalid article_id: abc"},
         {"comments without id", "neighborhood_hub/comment_list", life, 400,
          "missing parameter: target_id"},
-        {"comments of an unknown post", "neighborhood_hub/comment_list",
-         {{"target_type", "life"}, {"target_id", 999999}}, 404, "the post does not exist"},
-        {"comments of another kind", "neighborhood_hub/comment_list",
-         {{"target_type", "goods"}, {"target_id", 1}}, 400, "unsupported target_type: goods"},
-        {"like of an unknown post", "member_neighborhood_hub/toggle_like",
-         {{"target_type", "life"}, {"target_id", 999999}, {"liked", 1}}, 404,
+        {"comments of an unknown post",
+         "neighborhood_hub/comment_list",
+         {{"target_type", "life"}, {"target_id", 999999}},
+         404,
          "the post does not exist"},
-        {"like without a state", "member_neighborhood_hub/toggle_like",
-         {{"target_type", "life"}, {"target_id", 1}}, 400, "missing parameter: liked"},
-        {"like of another state", "member_neighborhood_hub/toggle_like",
-         {{"target_type", "life"}, {"target_id", 1}, {"liked", 2}}, 400, "liked must be 0 or 1"},
-        {"comment without id", "member_neighborhood_hub/add_comment",
-         {{"target_type", "life"}, {"content", "好"}}, 400, "missing parameter: target_id"},
-        {"blank comment", "member_neighborhood_hub/add_comment",
-         {{"target_type", "life"}, {"target_id", 1}, {"content", "  \n "}}, 400,
+        {"comments of another kind",
+         "neighborhood_hub/comment_list",
+         {{"target_type", "goods"}, {"target_id", 1}},
+         400,
+         "unsupported target_type: goods"},
+        {"like of an unknown post",
+         "member_neighborhood_hub/toggle_like",
+         {{"target_type", "life"}, {"target_id", 999999}, {"liked", 1}},
+         404,
+         "the post does not exist"},
+        {"like without a state",
+         "member_neighborhood_hub/toggle_like",
+         {{"target_type", "life"}, {"target_id", 1}},
+         400,
+         "missing parameter: liked"},
+        {"like of another state",
+         "member_neighborhood_hub/toggle_like",
+         {{"target_type", "life"}, {"target_id", 1}, {"liked", 2}},
+         400,
+         "liked must be 0 or 1"},
+        {"comment without id",
+         "member_neighborhood_hub/add_comment",
+         {{"target_type", "life"}, {"content", "好"}},
+         400,
+         "missing parameter: target_id"},
+        {"blank comment",
+         "member_neighborhood_hub/add_comment",
+         {{"target_type", "life"}, {"target_id", 1}, {"content", "  \n "}},
+         400,
          "missing parameter: content"},
-        {"feed page 0", "neighborhood_hub/section_feed", {{"curpage", 0}}, 400,
+        {"feed page 0",
+         "neighborhood_hub/section_feed",
+         {{"curpage", 0}},
+         400,
          "invalid curpage: 0"},
-        {"feed of a category that is not a number", "neighborhood_hub/section_feed",
-         {{"class_id", "pets"}}, 400, "invalid class_id: pets"},
-        {"feed of another section", "neighborhood_hub/section_feed", {{"section", "news"}}, 400,
+        {"feed of a category that is not a number",
+         "neighborhood_hub/section_feed",
+         {{"class_id", "pets"}},
+         400,
+         "invalid class_id: pets"},
+        {"feed of another section",
+         "neighborhood_hub/section_feed",
+         {{"section", "news"}},
+         400,
          "unknown section: news"},
     };
     for (const auto& c : cases) {

@@ -25,8 +25,8 @@ json class_list(Db& db, bool korean) {
 }
 
 // A whole-number parameter at least 1; `fallback` when absent; an error text when malformed.
-std::optional<std::string> read_count(const Params& params, const char* name,
-                                      std::int64_t fallback, std::int64_t& out) {
+std::optional<std::string> read_count(const Params& params, const char* name, std::int64_t fallback,
+                                      std::int64_t& out) {
     const auto text = params.get_trimmed(name);
     if (!text) {
         out = fallback;

@@ -97,8 +97,8 @@ std::string striped_png(int width, int height, Rgb background, Rgb ink, const st
         if (c >= '0' && c <= '9') digits.push_back(c);
     }
     if (!digits.empty()) {
-        const int cell = std::max(1, std::min(width / (static_cast<int>(digits.size()) * 4 + 1),
-                                              height / 7));
+        const int cell =
+            std::max(1, std::min(width / (static_cast<int>(digits.size()) * 4 + 1), height / 7));
         const int text_width = (static_cast<int>(digits.size()) * 4 - 1) * cell;
         const int left = (width - text_width) / 2;
         const int top = (height - 5 * cell) / 2;

@@ -9,24 +9,24 @@ namespace {
 using nlohmann::json;
 
 // The columns every post query reads; ?1 is the viewing member (0 for a visitor).
-#define POST_COLUMNS                                                                          \
-    "SELECT p.id, p.class_id, coalesce(c.name_zh, ''), coalesce(c.name_ko, ''), p.title,"      \
-    " p.body, p.place, coalesce(nullif(m.truename, ''), m.username, p.author_name),"          \
-    " coalesce(m.avatar, ''), p.images, p.views,"                                             \
-    " p.outside_likes + (SELECT count(*) FROM community_likes l WHERE l.post_id = p.id),"     \
-    " (SELECT count(*) FROM community_comments k WHERE k.post_id = p.id),"                    \
-    " EXISTS (SELECT 1 FROM community_likes l WHERE l.post_id = p.id AND l.member_id = ?1),"  \
-    " p.published_at"                                                                         \
-    " FROM community_posts p LEFT JOIN community_classes c ON c.id = p.class_id"              \
+#define POST_COLUMNS                                                                         \
+    "SELECT p.id, p.class_id, coalesce(c.name_zh, ''), coalesce(c.name_ko, ''), p.title,"    \
+    " p.body, p.place, coalesce(nullif(m.truename, ''), m.username, p.author_name),"         \
+    " coalesce(m.avatar, ''), p.images, p.views,"                                            \
+    " p.outside_likes + (SELECT count(*) FROM community_likes l WHERE l.post_id = p.id),"    \
+    " (SELECT count(*) FROM community_comments k WHERE k.post_id = p.id),"                   \
+    " EXISTS (SELECT 1 FROM community_likes l WHERE l.post_id = p.id AND l.member_id = ?1)," \
+    " p.published_at"                                                                        \
+    " FROM community_posts p LEFT JOIN community_classes c ON c.id = p.class_id"             \
     " LEFT JOIN members m ON m.id = p.member_id"
 
 // ?2 class id, ?3 content language, ?4 keyword; each NULL when not asked for. Mixed posts
 // carry both scripts and are listed for either language.
-#define FEED_FILTER                                                                           \
-    " WHERE (?2 IS NULL OR p.class_id = ?2)"                                                  \
-    " AND (?3 IS NULL OR p.lang = ?3 OR p.lang = 'mixed')"                                    \
-    " AND (?4 IS NULL OR instr(lower(p.title), lower(?4)) > 0"                                \
-    "  OR instr(lower(p.body), lower(?4)) > 0 OR instr(c.name_zh, ?4) > 0"                     \
+#define FEED_FILTER                                                        \
+    " WHERE (?2 IS NULL OR p.class_id = ?2)"                               \
+    " AND (?3 IS NULL OR p.lang = ?3 OR p.lang = 'mixed')"                 \
+    " AND (?4 IS NULL OR instr(lower(p.title), lower(?4)) > 0"             \
+    "  OR instr(lower(p.body), lower(?4)) > 0 OR instr(c.name_zh, ?4) > 0" \
     "  OR instr(c.name_ko, ?4) > 0)"
 
 Post post_from_row(const Statement& row) {
@@ -96,9 +96,10 @@ std::string abstract_of(const std::string& body) {
 FeedPage find_posts(Db& db, const FeedQuery& query, std::int64_t viewer) {
     FeedPage page;
     // ?1 is not used by the count; it is bound so the filter keeps its numbering.
-    auto count = db.prepare("SELECT count(*) FROM community_posts p"
-                            " LEFT JOIN community_classes c ON c.id = p.class_id" FEED_FILTER,
-                            viewer, query.class_id, query.content_lang, query.keyword);
+    auto count = db.prepare(
+        "SELECT count(*) FROM community_posts p"
+        " LEFT JOIN community_classes c ON c.id = p.class_id" FEED_FILTER,
+        viewer, query.class_id, query.content_lang, query.keyword);
     if (count.step()) page.total = count.int64(0);
 
     // Newest first; the id settles equal times so that pages never overlap.

@@ -22,7 +22,7 @@ struct Post {
     std::string author, author_avatar;  // avatar: a path of this sandbox or empty
     std::vector<std::string> images;    // paths under /sandbox/files/
     std::int64_t views = 0, likes = 0, comments = 0;
-    bool liked = false;  // by the calling member
+    bool liked = false;             // by the calling member
     std::int64_t published_at = 0;  // Unix seconds
 };
 
