@@ -89,6 +89,21 @@ export class Session {
   waitUntil(expression, options = {}) {
     return waitFor(() => this.execute(`return (${expression});`), { what: expression, ...options });
   }
+  // The web view's own alert, confirm and prompt boxes (screens ask through them).
+  /** The text of the open box. */
+  alertText() {
+    return this.call('GET', '/alert/text');
+  }
+  /** Types an answer into an open prompt. */
+  sendAlertText(text) {
+    return this.call('POST', '/alert/text', { text });
+  }
+  acceptAlert() {
+    return this.call('POST', '/alert/accept', {});
+  }
+  dismissAlert() {
+    return this.call('POST', '/alert/dismiss', {});
+  }
   async screenshot() {
     return Buffer.from(await this.call('GET', '/screenshot'), 'base64');
   }
