@@ -110,11 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ServedAsset& asset = std::get<ServedAsset>(served);
     FUZZ_CHECK(key == asset.key);
     FUZZ_CHECK(!asset.headers.empty() && asset.headers.front().first == "Content-Type");
-    bool has_policy = false;
+    // Every answer carries the policy and nosniff, whatever kind of file it is.
+    bool has_policy = false, has_nosniff = false;
     for (const auto& [header, value] : asset.headers) {
         if (header == "Content-Security-Policy") has_policy = value == policy;
+        if (header == "X-Content-Type-Options") has_nosniff = value == "nosniff";
     }
-    FUZZ_CHECK(has_policy == is_html(asset.key));
+    FUZZ_CHECK(has_policy && has_nosniff);
 
     (void)content_type_for(path);
     (void)percent_decode(path);
