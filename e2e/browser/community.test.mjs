@@ -40,7 +40,8 @@ withApp({ browser: true, sandbox: true }, (app) => {
         const cards = page.locator('.feed-card');
         let wanted = null;
         for (let index = 4; index < 30 && !wanted; index += 1) {
-          const text = (await cards.nth(index).locator('.feed-card-title').innerText()).trim();
+          // textContent: cards off screen are not laid out, and their innerText is empty.
+          const text = (await cards.nth(index).locator('.feed-card-title').textContent()).trim();
           if (text !== '' && !text.includes('*'))
             wanted = { id: await cards.nth(index).getAttribute('data-post-id'), title: text };
         }
@@ -78,7 +79,8 @@ withApp({ browser: true, sandbox: true }, (app) => {
             document.querySelectorAll('.feed-card').length > 0,
           name,
         );
-        const labels = await page.locator('.feed-card .status').allInnerTexts();
+        // textContent: cards off screen are not laid out, and their innerText is empty.
+        const labels = await page.locator('.feed-card .status').allTextContents();
         assert.deepEqual(new Set(labels.map((label) => label.trim())), new Set([name]));
         assert.equal(await page.locator('.category-row button').first().innerText(), locale === 'ko' ? '전체' : '全部');
         await context.close();
