@@ -43,7 +43,9 @@ struct ArgSpec {
     bool required = true;  // an optional argument may be missing or null
 };
 
-using Handler = std::function<void(const Json& args, const Caller& caller, Reply reply)>;
+// The arguments are the handler's to keep: a handler that hands work on moves them along
+// instead of copying (a request body can be large).
+using Handler = std::function<void(Json args, const Caller& caller, Reply reply)>;
 
 struct CommandSpec {
     std::string name;  // "load_auth_session", "plugin:http|fetch", ...

@@ -118,7 +118,7 @@ Status check_arguments(const std::string& command, const std::vector<ArgSpec>& s
     return std::nullopt;
 }
 
-void Router::dispatch(const std::string& command, const Json& args, const Caller& caller,
+void Router::dispatch(const std::string& command, Json args, const Caller& caller,
                       Reply reply) const {
     auto once = std::make_shared<ReplyOnce>(std::move(reply), command);
     if (!capabilities_.permits(command, caller)) {
@@ -136,7 +136,7 @@ void Router::dispatch(const std::string& command, const Json& args, const Caller
         return;
     }
     try {
-        spec.handler(args, caller,
+        spec.handler(std::move(args), caller,
                      [once](CommandResult result) { once->answer(std::move(result)); });
     } catch (const std::exception& error) {
         const std::string what = error.what();

@@ -31,8 +31,7 @@ class Router {
     // Checks and runs one call. `reply` is called exactly once, possibly from another thread:
     // with the handler's answer, or with an error text when the call is refused, unknown, has
     // bad arguments, or the handler throws or lets go of its reply without answering.
-    void dispatch(const std::string& command, const Json& args, const Caller& caller,
-                  Reply reply) const;
+    void dispatch(const std::string& command, Json args, const Caller& caller, Reply reply) const;
 
     bool has(const std::string& command) const { return commands_.count(command) > 0; }
 

@@ -75,9 +75,9 @@ HttpPlugin::HttpPlugin(Router& router, WorkerPool& pool, HttpPluginConfig config
     router.add(CommandSpec{
         commands::kHttpFetch,
         {{"clientConfig", ArgType::kObject}},
-        [engine = engine_, context, workers](const Json& args, const Caller& caller, Reply reply) {
+        [engine = engine_, context, workers](Json args, const Caller& caller, Reply reply) {
             // Checking a request (a large body included) is real work: off the caller.
-            workers->post([engine, context, config = args.at("clientConfig"),
+            workers->post([engine, context, config = std::move(args.at("clientConfig")),
                            view = caller.webview_id, reply = std::move(reply)]() mutable {
                 auto parsed = http::parse_client_config(config, context->scope, context->defaults);
                 if (auto* error = std::get_if<Error>(&parsed)) {

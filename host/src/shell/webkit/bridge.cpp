@@ -315,7 +315,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
         }
         auto& call = std::get<BridgeCall>(parsed);
         const Caller caller = caller_for_page(binding->webview_id, binding->window_label, uri);
-        binding->router->dispatch(call.command, call.args, caller, reply_on_main(pending));
+        binding->router->dispatch(call.command, std::move(call.args), caller,
+                                  reply_on_main(pending));
     } catch (...) {
         // Through the pending answer when there is one, which answers at most once.
         if (pending) {
