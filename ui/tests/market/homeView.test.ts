@@ -79,7 +79,13 @@ beforeEach(() => {
   details = {};
   service.getPage.mockImplementation(async (_c, _m, query) => list(query ?? {}));
   service.get.mockImplementation(async (_c, method, query) => {
-    if (method === 'index') return { category_list: [{ gc_id: 4, gc_name: '家电' }, { gc_id: '', gc_name: 'x' }] };
+    if (method === 'index')
+      return {
+        category_list: [
+          { gc_id: 4, gc_name: '家电' },
+          { gc_id: '', gc_name: 'x' },
+        ],
+      };
     const answer = details[String(query?.items_id)];
     if (!answer) throw new Error('API_ERROR');
     return answer();
@@ -96,7 +102,11 @@ afterEach(() => {
 describe('browsing', () => {
   it('loads categories then the list, selects the first listing, and shows whole yuan', async () => {
     const { view } = await mountMarket();
-    expect(service.get.mock.calls[0].slice(0, 3)).toEqual(['used_home', 'index', { locale: 'zh-Hans', lang: 'zh-Hans' }]);
+    expect(service.get.mock.calls[0].slice(0, 3)).toEqual([
+      'used_home',
+      'index',
+      { locale: 'zh-Hans', lang: 'zh-Hans' },
+    ]);
     expect(view.findAll('.category-row button').map((b) => b.text())).toEqual(['全部', '家电']);
     expect(cardIds(view)).toEqual(['1', '2']);
     expect(view.find('.market-count').text()).toBe('2件商品');
@@ -250,7 +260,9 @@ describe('member actions', () => {
     expect(service.post).toHaveBeenLastCalledWith('member_favorites', 'favorites_del', { fav_id: '1' });
     expect(view.find('.market-favorites').text()).toBe('收藏 0');
     list = () => ({ data: { items_list: [listing(1, { favorite_count: 0 })] }, hasMore: false, pageTotal: 1 });
-    service.post.mockImplementation(async (_c, method) => (method === 'favorites_check' ? { favorite_ids: ['1'] } : {}));
+    service.post.mockImplementation(async (_c, method) =>
+      method === 'favorites_check' ? { favorite_ids: ['1'] } : {},
+    );
     await click(view, '.channel-refresh-button');
     expect(view.find('.market-favorite-button').attributes('aria-pressed')).toBe('true');
     await click(view, '.market-favorite-button');

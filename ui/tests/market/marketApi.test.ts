@@ -40,14 +40,22 @@ describe('the list form of a listing', () => {
       record: {
         items_id: 7,
         items_image_url: ' https://img/a-big.jpg ',
-        image_list: [{ _mid: 'https://img/b-mid.jpg', _small: 'https://img/b-small.jpg' }, ' https://img/a-big.jpg', {}],
+        image_list: [
+          { _mid: 'https://img/b-mid.jpg', _small: 'https://img/b-small.jpg' },
+          ' https://img/a-big.jpg',
+          {},
+        ],
       },
       image: 'https://img/a-big.jpg',
       images: ['https://img/b-mid.jpg', 'https://img/a-big.jpg'],
     },
     {
       name: 'the thumb when there is no image url',
-      record: { items_id: 7, items_thumb: 'https://img/t.jpg', image_list: [{ levelB: 'https://img/lb.jpg', simg: 'x' }] },
+      record: {
+        items_id: 7,
+        items_thumb: 'https://img/t.jpg',
+        image_list: [{ levelB: 'https://img/lb.jpg', simg: 'x' }],
+      },
       image: 'https://img/t.jpg',
       images: ['https://img/lb.jpg', 'https://img/t.jpg'],
     },
@@ -145,7 +153,13 @@ describe('fetchUsedItems', () => {
 
   it('asks again without the content language only when the first answer is empty with no pages', async () => {
     service.getPage.mockResolvedValueOnce(page([], 0)).mockResolvedValueOnce(page([{ items_id: 9 }], 1));
-    const first = await fetchUsedItems({ locale: 'ko', keyword: '  자전거 ', categoryId: '4', sort: 'price_asc', page: 2 });
+    const first = await fetchUsedItems({
+      locale: 'ko',
+      keyword: '  자전거 ',
+      categoryId: '4',
+      sort: 'price_asc',
+      page: 2,
+    });
     expect(first.data.map((item) => item.id)).toEqual(['9']);
     const [withLang, without] = service.getPage.mock.calls.map((call) => call[2]);
     expect(withLang).toEqual({
