@@ -120,9 +120,12 @@ withApp({ browser: true, sandbox: true }, (app) => {
   it('shows a listing with its photos and plays its video', async () => {
     const { page, context, errors } = await app.open('#/', { locale: 'zh-Hans' });
     await page.waitForFunction(marketReady);
-    const card = page.locator('.market-card').filter({ has: page.locator('.market-card-videos') }).filter({
-      has: page.locator('.market-card-photos'),
-    });
+    const card = page
+      .locator('.market-card')
+      .filter({ has: page.locator('.market-card-videos') })
+      .filter({
+        has: page.locator('.market-card-photos'),
+      });
     assert.ok((await card.count()) > 0, 'a listing with photos and a video');
     const id = await card.first().getAttribute('data-item-id');
     await card.first().click();
@@ -130,9 +133,9 @@ withApp({ browser: true, sandbox: true }, (app) => {
       const item = document.querySelector('.market-detail:not([aria-busy="true"]) .market-item');
       return item?.dataset.itemId === want;
     }, id);
-    const labels = await page.locator('.market-thumbnail').evaluateAll((buttons) =>
-      buttons.map((button) => button.getAttribute('aria-label')),
-    );
+    const labels = await page
+      .locator('.market-thumbnail')
+      .evaluateAll((buttons) => buttons.map((button) => button.getAttribute('aria-label')));
     const photos = labels.filter((label) => label.endsWith('张图片'));
     assert.ok(photos.length > 1);
     assert.deepEqual(

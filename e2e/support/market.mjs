@@ -119,7 +119,11 @@ const CLIPBOARD_READERS = [
 /** The text on the X clipboard of `display`, read by the first Debian tool that is installed. */
 export function readSystemClipboard(display) {
   for (const [command, args] of CLIPBOARD_READERS) {
-    const result = spawnSync(command, args, { env: { ...process.env, DISPLAY: display }, encoding: 'utf8', timeout: 10000 });
+    const result = spawnSync(command, args, {
+      env: { ...process.env, DISPLAY: display },
+      encoding: 'utf8',
+      timeout: 10000,
+    });
     if (result.error?.code === 'ENOENT') continue;
     if (result.status !== 0) throw new Error(`${command} could not read the clipboard: ${result.stderr}`);
     return result.stdout;
