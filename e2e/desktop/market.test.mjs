@@ -119,7 +119,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       assert.ok(['available', 'reserved', 'sold'].includes(target.itemStatus));
     });
 
-    it("blocks a seller: their listings go, for good, and the first one left is shown", async () => {
+    it('blocks a seller: their listings go, for good, and the first one left is shown', async () => {
       await openMarket();
       const { seller } = await showOthersListing();
       await (await session.find('.market-block-button')).click();
