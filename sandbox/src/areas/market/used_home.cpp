@@ -1,0 +1,115 @@
+// used_home/index, used_home/items_list and used_home/items_detail: anyone may browse the
+// market; a signed-in member no longer sees the listings of sellers they blocked.
+#include <algorithm>
+
+#include "areas/community/posts.h"
+#include "areas/market/listings.h"
+#include "areas/market/market_area.h"
+
+namespace sandbox::market {
+
+namespace {
+
+using community::viewer_id;
+using community::wants_korean;
+using community::whole_number;
+using nlohmann::json;
+
+constexpr std::int64_t kDefaultPageSize = 30;
+constexpr std::int64_t kMaxPageSize = 100;
+
+// Odd categories come with a numeric id, even ones with the id as text.
+MethodResult category_index(CallContext& context) {
+    const bool korean = wants_korean(context);
+    json categories = json::array();
+    auto rows =
+        context.db.prepare("SELECT id, name_zh, name_ko FROM market_categories ORDER BY id");
+    while (rows.step()) {
+        const auto id = rows.int64(0);
+        categories.push_back({{"gc_id", id % 2 ? json(id) : json(std::to_string(id))},
+                              {"gc_name", korean ? rows.text(2) : rows.text(1)}});
+    }
+    return ok({{"category_list", categories}});
+}
+
+// A whole-number parameter at least `least`; `fallback` when absent; an error text when not.
+std::optional<std::string> read_number(const Params& params, const char* name,
+                                       std::int64_t fallback, std::int64_t least,
+                                       std::int64_t& out) {
+    const auto text = params.get_trimmed(name);
+    if (!text) {
+        out = fallback;
+        return std::nullopt;
+    }
+    const auto value = whole_number(*text);
+    if (!value || *value < least) return std::string("invalid ") + name + ": " + *text;
+    out = *value;
+    return std::nullopt;
+}
+
+std::optional<std::string> read_list_query(const Params& params, ListQuery& query) {
+    if (auto error = read_number(params, "curpage", 1, 1, query.page)) return error;
+    if (auto error = read_number(params, "limit", kDefaultPageSize, 1, query.limit)) return error;
+    query.limit = std::min(query.limit, kMaxPageSize);
+    if (const auto category = params.get_trimmed("gc_id")) {
+        query.category_id = whole_number(*category);
+        if (!query.category_id) return "invalid gc_id: " + *category;
+    }
+    query.keyword = params.get_trimmed("keyword");
+    if (const auto sort = params.get_trimmed("sort")) {
+        if (*sort == "latest") {
+            query.sort = Sort::kLatest;
+        } else if (*sort == "price_asc") {
+            query.sort = Sort::kPriceAsc;
+        } else if (*sort == "price_desc") {
+            query.sort = Sort::kPriceDesc;
+        } else {
+            return "unknown sort: " + *sort;
+        }
+    }
+    if (const auto scene = params.get_trimmed("sale_scene"); scene && *scene != "personal_used") {
+        return "unknown sale_scene: " + *scene;
+    }
+    if (const auto lang = params.get_trimmed("content_lang")) {
+        if (*lang != "zh" && *lang != "ko") return "content_lang must be zh or ko: " + *lang;
+        query.content_lang = *lang;
+    }
+    // Completed trades are listed unless the caller asks to leave them out.
+    if (const auto completed = params.get_trimmed("include_completed")) {
+        if (*completed != "0" && *completed != "1") return "include_completed must be 0 or 1";
+        query.include_completed = *completed == "1";
+    }
+    return std::nullopt;
+}
+
+MethodResult items_list(CallContext& context) {
+    ListQuery query;
+    if (auto error = read_list_query(context.params, query)) return fail(kBadRequest, *error);
+
+    const auto page = find_listings(context.db, query, viewer_id(context));
+    json items = json::array();
+    for (const auto& listing : page.listings) items.push_back(list_record(listing, context.origin));
+    const auto page_total = (page.total + query.limit - 1) / query.limit;
+    return ok_page({{"items_list", items}}, query.page < page_total, static_cast<int>(page_total));
+}
+
+MethodResult items_detail(CallContext& context) {
+    const auto id_text = context.params.get_trimmed("items_id");
+    if (!id_text) return missing_parameter("items_id");
+    const auto id = whole_number(*id_text);
+    if (!id) return fail(kBadRequest, "invalid items_id: " + *id_text);
+    if (!find_listing(context.db, *id)) return fail(kNotFound, "the listing does not exist");
+
+    context.db.prepare("UPDATE market_listings SET views = views + 1 WHERE id = ?", *id).run();
+    return ok(detail_answer(*find_listing(context.db, *id), context.origin));
+}
+
+}  // namespace
+
+void add_used_home_methods(MethodRegistry& registry) {
+    registry.add("used_home", "index", category_index);
+    registry.add("used_home", "items_list", items_list);
+    registry.add("used_home", "items_detail", items_detail);
+}
+
+}  // namespace sandbox::market

@@ -1,0 +1,136 @@
+// What a member does with the listing on show: favourite, share, report, block the seller, chat.
+// Each action has its own pending flag, so each runs once at a time.
+import { reactive, type Ref } from 'vue';
+import {
+  blockUsedItemSeller,
+  reportUsedItem,
+  SALE_SCENE,
+  setUsedItemFavorite,
+  usedItemShareLink,
+  type UsedItem,
+} from '@/api/market';
+import { CHAT_TARGET_HANDOFF_KEY } from '@/constants/storageKeys';
+import type { MarketBrowse } from './useMarketBrowse';
+import type { MarketDialog } from './useMarketDialog';
+import { shareItemLink } from './shareItemLink';
+
+export interface MarketActionDeps {
+  browse: MarketBrowse;
+  dialog: MarketDialog;
+  /** The signed-in member's id; empty when nobody is signed in. */
+  memberId: Ref<string>;
+  t: (key: string) => string;
+  openMessages: () => void;
+}
+
+export function isOwnItem(item: UsedItem, memberId: string): boolean {
+  return memberId !== '' && item.sellerId !== '' && item.sellerId === memberId;
+}
+
+export function useMarketActions({ browse, dialog, memberId, t, openMessages }: MarketActionDeps) {
+  const { state } = browse;
+  const pending = reactive({ favorite: false, share: false, report: false, block: false });
+  const notice = reactive({ text: '' });
+
+  const signedIn = () => memberId.value !== '';
+
+  function tell(key: string): void {
+    notice.text = t(key);
+    dialog.alert(notice.text);
+  }
+
+  async function toggleFavorite(): Promise<void> {
+    const item = state.selected;
+    if (!item || pending.favorite) return;
+    if (!signedIn()) {
+      notice.text = t('home.loginRequired');
+      return;
+    }
+    const target = !item.favorite;
+    pending.favorite = true;
+    notice.text = '';
+    try {
+      await setUsedItemFavorite(item.id, target);
+      const favorites = Math.max(0, item.favorites + (target ? 1 : -1));
+      if (state.selected?.id === item.id) state.selected = { ...state.selected, favorite: target, favorites };
+      state.items = state.items.map((listed) =>
+        listed.id === item.id ? { ...listed, favorite: target, favorites } : listed,
+      );
+      browse.cacheSelected();
+      notice.text = t(target ? 'home.favoriteAdded' : 'home.favoriteRemoved');
+    } catch {
+      notice.text = t('home.actionFailed');
+    } finally {
+      pending.favorite = false;
+    }
+  }
+
+  async function share(): Promise<void> {
+    const item = state.selected;
+    if (!item || pending.share) return;
+    pending.share = true;
+    notice.text = '';
+    try {
+      await shareItemLink(item.title, usedItemShareLink(item.id));
+      tell('home.linkCopied');
+    } catch {
+      tell('home.actionFailed');
+    } finally {
+      pending.share = false;
+    }
+  }
+
+  async function report(): Promise<void> {
+    const item = state.selected;
+    if (!item || pending.report) return;
+    if (!signedIn()) return tell('home.loginRequired');
+    if (!(await dialog.confirm(t('home.reportConfirm')))) return;
+    pending.report = true;
+    try {
+      await reportUsedItem(item, t('home.reportReason'));
+      tell('home.reported');
+    } catch {
+      tell('home.actionFailed');
+    } finally {
+      pending.report = false;
+    }
+  }
+
+  async function blockSeller(): Promise<void> {
+    const item = state.selected;
+    if (!item || pending.block) return;
+    if (!signedIn()) return tell('home.loginRequired');
+    if (item.sellerId === '') return dialog.alert(t('home.actionFailed'));
+    if (isOwnItem(item, memberId.value)) return dialog.alert(t('home.ownSellerBlock'));
+    if (!(await dialog.confirm(t('home.blockConfirm')))) return;
+    pending.block = true;
+    try {
+      await blockUsedItemSeller(item, t('home.blockReason'));
+      browse.removeSeller(item.sellerId);
+      tell('home.blocked');
+    } catch {
+      tell('home.actionFailed');
+    } finally {
+      pending.block = false;
+    }
+  }
+
+  function chat(): void {
+    if (!signedIn()) return tell('home.loginRequired');
+    const item = state.selected;
+    if (!item || item.sellerId === '') return dialog.alert(t('home.actionFailed'));
+    if (isOwnItem(item, memberId.value)) return dialog.alert(t('home.ownItemChat'));
+    const target = {
+      memberId: item.sellerId,
+      title: item.title,
+      itemId: item.id,
+      itemCommonId: item.commonId || '',
+      saleScene: SALE_SCENE,
+      itemStatus: item.status,
+    };
+    sessionStorage.setItem(CHAT_TARGET_HANDOFF_KEY, JSON.stringify(target));
+    openMessages();
+  }
+
+  return { pending, notice, toggleFavorite, share, report, blockSeller, chat };
+}
