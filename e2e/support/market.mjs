@@ -103,30 +103,14 @@ export function appDisplay() {
   throw new Error('no display found among the processes this test started');
 }
 
-const CLIPBOARD_READERS = [
-  ['xclip', ['-o', '-selection', 'clipboard']],
-  ['xsel', ['--clipboard', '--output']],
-  [
-    '/usr/bin/python3',
-    [
-      '-c',
-      "import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk, Gdk; " +
-        "import sys; sys.stdout.write(Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text() or '')",
-    ],
-  ],
-];
-
-/** The text on the X clipboard of `display`, read by the first Debian tool that is installed. */
+/** The text on the X clipboard of `display`, read back with xclip (installed by the setup). */
 export function readSystemClipboard(display) {
-  for (const [command, args] of CLIPBOARD_READERS) {
-    const result = spawnSync(command, args, {
-      env: { ...process.env, DISPLAY: display },
-      encoding: 'utf8',
-      timeout: 10000,
-    });
-    if (result.error?.code === 'ENOENT') continue;
-    if (result.status !== 0) throw new Error(`${command} could not read the clipboard: ${result.stderr}`);
-    return result.stdout;
-  }
-  throw new Error('no clipboard reader: install xclip (or xsel, or python3-gi with gir1.2-gtk-3.0)');
+  const result = spawnSync('xclip', ['-o', '-selection', 'clipboard'], {
+    env: { ...process.env, DISPLAY: display },
+    encoding: 'utf8',
+    timeout: 10000,
+  });
+  if (result.error) throw new Error(`xclip could not run: ${result.error.message}`);
+  if (result.status !== 0) throw new Error(`xclip could not read the clipboard: ${result.stderr}`);
+  return result.stdout;
 }
