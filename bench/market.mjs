@@ -4,77 +4,17 @@
 // shown, before its detail is cached and after. Not a test: nothing here passes or fails.
 //
 //   flock /tmp/tamwick-8443.lock node bench/market.mjs
-import fs from 'node:fs';
 import { startDesktopEnvironment } from '../e2e/support/desktop.mjs';
 import { startSandbox } from '../e2e/support/sandbox.mjs';
 import { startDriverSession } from '../e2e/support/webdriver.mjs';
 import { desktopBinary } from '../e2e/support/paths.mjs';
 import { shellReady } from '../e2e/support/app.mjs';
+import { longestScrollFrame, webProcessMemoryMiB } from './support/measure.mjs';
 import { addGeneratedListings, cardCount, marketReady, scrollListToEnd } from '../e2e/support/market.mjs';
 
 const PAGES = 20;
 const PAGE_SIZE = 30;
 const CLICKS = 10;
-
-function processesUnder(rootPid) {
-  const parentOf = new Map();
-  for (const name of fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
-    try {
-      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
-      parentOf.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // gone
-    }
-  }
-  const found = [];
-  const queue = [rootPid];
-  while (queue.length) {
-    const current = queue.shift();
-    for (const [child, parent] of parentOf) {
-      if (parent === current) {
-        found.push(child);
-        queue.push(child);
-      }
-    }
-  }
-  return found;
-}
-
-/** Resident memory (MiB) of the WebKit web processes under the driver. */
-function webProcessMemoryMiB(driverPid) {
-  let kib = 0;
-  for (const pid of processesUnder(driverPid)) {
-    try {
-      const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
-      if (!/Name:\s+WebKitWebProces/.test(status)) continue;
-      kib += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-    } catch {
-      // gone
-    }
-  }
-  return kib / 1024;
-}
-
-/** Scrolls the list pane from the top to `end` pixels in steps, one per frame; the longest and
- *  the median frame. */
-function longestScrollFrame(session, end) {
-  return session.executeAsync(
-    `const pane = document.querySelector('.market-list-pane');
-     pane.scrollTop = 0;
-     const stop = Math.min(arguments[0], pane.scrollHeight - pane.clientHeight);
-     const frames = [];
-     let last = await new Promise(requestAnimationFrame);
-     while (pane.scrollTop < stop - 1) {
-       pane.scrollTop = Math.min(stop, pane.scrollTop + 120);
-       const now = await new Promise(requestAnimationFrame);
-       frames.push(now - last);
-       last = now;
-     }
-     frames.sort((a, b) => a - b);
-     return { longest: frames.at(-1) ?? 0, median: frames[Math.floor(frames.length / 2)] ?? 0 };`,
-    end,
-  );
-}
 
 /** Clicks the card at `index` and times, in frames, until its detail is shown and settled. */
 function clickToDetail(session, index) {
@@ -120,7 +60,7 @@ try {
   const firstEnd = await session.execute(
     `const pane = document.querySelector('.market-list-pane'); return pane.scrollHeight - pane.clientHeight - 400;`,
   );
-  const firstFrame = (await longestScrollFrame(session, firstEnd)).value;
+  const firstFrame = (await longestScrollFrame(session, '.market-list-pane', firstEnd)).value;
   const firstMemory = webProcessMemoryMiB(running.driver.child.pid);
 
   for (let shown = PAGE_SIZE * 2; shown <= PAGES * PAGE_SIZE; shown += PAGE_SIZE) {
@@ -128,7 +68,7 @@ try {
     await session.waitUntil(`${cardCount} >= ${shown}`, { timeout: 30000 });
   }
   const listings = await session.execute(`return ${cardCount};`);
-  const allFrame = (await longestScrollFrame(session, Number.MAX_SAFE_INTEGER)).value;
+  const allFrame = (await longestScrollFrame(session, '.market-list-pane', Number.MAX_SAFE_INTEGER)).value;
   const allMemory = webProcessMemoryMiB(running.driver.child.pid);
 
   const line = (what, frame, memory) =>

@@ -12,37 +12,14 @@ import { Session } from '../e2e/support/webdriver.mjs';
 import { freePort, startProcess, waitFor, sleep } from '../e2e/support/processes.mjs';
 import { desktopBinary } from '../e2e/support/paths.mjs';
 import { shellReady } from '../e2e/support/app.mjs';
+import { processesUnder } from './support/measure.mjs';
 
 const runs = Number(process.argv[2] ?? 5);
 const miniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
-function descendants(pid) {
-  const all = fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name));
-  const parentOf = new Map();
-  for (const name of all) {
-    try {
-      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
-      parentOf.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch {
-      // gone
-    }
-  }
-  const found = [];
-  const queue = [pid];
-  while (queue.length) {
-    const current = queue.shift();
-    for (const [child, parent] of parentOf)
-      if (parent === current) {
-        found.push(child);
-        queue.push(child);
-      }
-  }
-  return found;
-}
-
 function peakMemoryKiB(rootPid) {
   let total = 0;
-  for (const pid of descendants(rootPid)) {
+  for (const pid of processesUnder(rootPid)) {
     try {
       const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
       const name = /Name:\s+(.*)/.exec(status)[1];
