@@ -27,7 +27,13 @@ withApp({ browser: true, sandbox: true }, (app) => {
         assert.match(await page.locator('.community-meta').innerText(), new RegExp(`^${texts.count(30)}`));
         const ids = await page.evaluate(cardIds);
         assert.equal(await page.evaluate(openPostId), ids[0]);
-        assert.equal(await page.locator('.feed-card').first().getAttribute('class'), 'feed-card selected');
+        assert.equal(
+          await page
+            .locator('.feed-card')
+            .first()
+            .evaluate((card) => card.classList.contains('selected')),
+          true,
+        );
         assert.deepEqual(errors, []);
         await context.close();
       });
