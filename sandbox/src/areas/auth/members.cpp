@@ -54,6 +54,10 @@ std::optional<std::int64_t> member_for_token(Db& db, const std::string& token) {
     return row.int64(0);
 }
 
+std::int64_t viewer_id(CallContext& context) {
+    return member_for_token(context.db, context.token).value_or(0);
+}
+
 Caller require_member(CallContext& context) {
     if (context.token.empty()) return {std::nullopt, fail(kUnauthorized, "sign-in required")};
     const auto id = member_for_token(context.db, context.token);

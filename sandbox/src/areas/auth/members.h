@@ -35,6 +35,9 @@ struct Caller {
     MethodResult failure;
 };
 Caller require_member(CallContext& context);
+// The calling member's id when a valid token came with the call; 0 for a visitor. For methods
+// that anyone may call, so a bad token is read as a visitor.
+std::int64_t viewer_id(CallContext& context);
 
 // A path served by this sandbox ("/sandbox/...") made absolute; other texts unchanged.
 std::string public_url(const std::string& origin, const std::string& path);

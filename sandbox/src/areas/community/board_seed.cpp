@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "areas/community/community_area.h"
-#include "areas/community/png_image.h"
 #include "core/files_table.h"
+#include "core/png_image.h"
 
 namespace sandbox::community {
 

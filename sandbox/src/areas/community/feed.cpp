@@ -1,6 +1,7 @@
 // neighborhood_hub/section_feed and neighborhood_hub/life_detail: anyone may read the board.
 #include <algorithm>
 
+#include "areas/auth/members.h"
 #include "areas/community/community_area.h"
 #include "areas/community/posts.h"
 

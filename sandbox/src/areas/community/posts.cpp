@@ -121,23 +121,6 @@ bool post_exists(Db& db, std::int64_t id) {
     return db.prepare("SELECT 1 FROM community_posts WHERE id = ?", id).step();
 }
 
-std::int64_t viewer_id(CallContext& context) {
-    return member_for_token(context.db, context.token).value_or(0);
-}
-
-bool wants_korean(const CallContext& context) {
-    return context.params.get_trimmed("locale") == "ko" ||
-           context.params.get_trimmed("lang") == "ko";
-}
-
-std::optional<std::int64_t> whole_number(const std::string& text) {
-    if (text.empty() || text.size() > 15) return std::nullopt;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    return std::stoll(text);
-}
-
 Target read_target(CallContext& context) {
     const auto type = context.params.get_trimmed("target_type");
     if (!type) return {0, missing_parameter("target_type")};

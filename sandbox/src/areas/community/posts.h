@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/call_values.h"
 #include "core/db.h"
 #include "core/method_registry.h"
 
@@ -42,14 +43,6 @@ struct FeedPage {
 FeedPage find_posts(Db& db, const FeedQuery& query, std::int64_t viewer_id);
 std::optional<Post> find_post(Db& db, std::int64_t id, std::int64_t viewer_id);
 bool post_exists(Db& db, std::int64_t id);
-
-// The calling member's id when a valid token came with the call; 0 for a visitor. Reading the
-// board needs no sign-in, so a bad token is read as a visitor.
-std::int64_t viewer_id(CallContext& context);
-// True when the call asks for Korean (`locale` or `lang` "ko").
-bool wants_korean(const CallContext& context);
-// A whole number given in digits; nullopt for anything else.
-std::optional<std::int64_t> whole_number(const std::string& text);
 
 // The post named by `target_type` "life" and `target_id`, as the comment and like methods take
 // it: its id, or the failure to answer with.

@@ -1,15 +1,14 @@
 // member_favorites/favorites_check, favorites_add and favorites_del: a member's favourite
 // listings. A favourite is known by its listing's id, which is also its fav_id.
 #include "areas/auth/members.h"
-#include "areas/community/posts.h"
 #include "areas/market/listings.h"
 #include "areas/market/market_area.h"
+#include "core/call_values.h"
 
 namespace sandbox::market {
 
 namespace {
 
-using community::whole_number;
 using nlohmann::json;
 
 constexpr std::size_t kMaxCheckedIds = 200;

@@ -10,16 +10,14 @@
 #include <sstream>
 #include <string>
 
-#include "areas/community/png_image.h"
 #include "areas/market/listings.h"
 #include "areas/market/market_area.h"
 #include "core/files_table.h"
+#include "core/png_image.h"
 
 namespace sandbox::market {
 
 namespace {
-
-using community::Rgb;
 
 struct Category {
     std::int64_t id;
@@ -143,9 +141,9 @@ void put_pictures(Db& db) {
         const Rgb colour = kColours[i % std::size(kColours)];
         const Rgb ink{0xff, 0xff, 0xff};
         put_file(db, picture_path(i), "image/png",
-                 community::striped_png(360, 270, colour, ink, std::to_string(i)));
+                 striped_png(360, 270, colour, ink, std::to_string(i)));
         put_file(db, thumbnail_path(i), "image/png",
-                 community::striped_png(120, 90, colour, ink, std::to_string(i)));
+                 striped_png(120, 90, colour, ink, std::to_string(i)));
     }
 }
 

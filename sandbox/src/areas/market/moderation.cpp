@@ -2,15 +2,13 @@
 // blocks its seller so that the seller's listings no longer reach them. Both are kept per
 // member; the lists and their release belong to the member's account screens.
 #include "areas/auth/members.h"
-#include "areas/community/posts.h"
 #include "areas/market/listings.h"
 #include "areas/market/market_area.h"
+#include "core/call_values.h"
 
 namespace sandbox::market {
 
 namespace {
-
-using community::whole_number;
 
 struct Content {
     std::int64_t id = 0;

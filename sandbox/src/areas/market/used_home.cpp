@@ -2,17 +2,15 @@
 // market; a signed-in member no longer sees the listings of sellers they blocked.
 #include <algorithm>
 
-#include "areas/community/posts.h"
+#include "areas/auth/members.h"
 #include "areas/market/listings.h"
 #include "areas/market/market_area.h"
+#include "core/call_values.h"
 
 namespace sandbox::market {
 
 namespace {
 
-using community::viewer_id;
-using community::wants_korean;
-using community::whole_number;
 using nlohmann::json;
 
 constexpr std::int64_t kDefaultPageSize = 30;

@@ -1,11 +1,11 @@
-// Small real PNG pictures made in code, so the seeded posts have images a web view can show
+// Small real PNG pictures made in code, so seeded records have images a web view can show
 // without anything being downloaded.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace sandbox::community {
+namespace sandbox {
 
 struct Rgb {
     std::uint8_t r, g, b;
@@ -15,4 +15,4 @@ struct Rgb {
 // with `label` (digits only; other characters are skipped) drawn large in `ink` in the middle.
 std::string striped_png(int width, int height, Rgb background, Rgb ink, const std::string& label);
 
-}  // namespace sandbox::community
+}  // namespace sandbox

@@ -1,12 +1,12 @@
 // PNG with a four-colour palette and stored (uncompressed) deflate blocks: no compression
 // library is needed, and at two bits a pixel the pictures stay a few kilobytes.
-#include "areas/community/png_image.h"
+#include "core/png_image.h"
 
 #include <algorithm>
 #include <array>
 #include <vector>
 
-namespace sandbox::community {
+namespace sandbox {
 
 namespace {
 
@@ -155,4 +155,4 @@ std::string striped_png(int width, int height, Rgb background, Rgb ink, const st
     return png;
 }
 
-}  // namespace sandbox::community
+}  // namespace sandbox
