@@ -114,6 +114,7 @@ export function useMallCatalog(state: MallState, locale: Ref<string>) {
   }
 
   function setCategory(id: string): void {
+    if (id === state.category) return;
     state.category = id;
     void loadCatalog();
   }

@@ -117,7 +117,11 @@ describe('the detail form of a product', () => {
   it.each([
     {
       name: 'a text of URLs with an empty entry, the first being the product image',
-      answer: { items_info: info, store_info: { store_name: '美妆店' }, items_image: 'https://img/a.jpg,,https://img/b.jpg' },
+      answer: {
+        items_info: info,
+        store_info: { store_name: '美妆店' },
+        items_image: 'https://img/a.jpg,,https://img/b.jpg',
+      },
       images: ['https://img/a.jpg', 'https://img/b.jpg'],
       image: 'https://img/a.jpg',
     },
@@ -169,8 +173,22 @@ describe('the cart', () => {
         {
           store_name: '韩国馆 한국관',
           items: [
-            { cart_id: 1, items_id: 31, items_name: '辛拉面|신라면', items_image_url: 'https://img/31.jpg', items_price: '4.5', items_num: '2' },
-            { cart_id: 2, items_id: 32, items_name: '海苔', items_image: 'https://img/32.jpg', items_price: 10, quantity: 3 },
+            {
+              cart_id: 1,
+              items_id: 31,
+              items_name: '辛拉面|신라면',
+              items_image_url: 'https://img/31.jpg',
+              items_price: '4.5',
+              items_num: '2',
+            },
+            {
+              cart_id: 2,
+              items_id: 32,
+              items_name: '海苔',
+              items_image: 'https://img/32.jpg',
+              items_price: 10,
+              quantity: 3,
+            },
           ],
         },
         { store_name: '空组', items: { 1: { cart_id: 9 } } },
@@ -178,8 +196,24 @@ describe('the cart', () => {
       ],
     };
     expect(cartLinesFromAnswer(answer, 'zh-Hans')).toEqual([
-      { id: '1', productId: '31', title: '辛拉面', image: 'https://img/31.jpg', price: 4.5, quantity: 2, storeName: '韩国馆' },
-      { id: '2', productId: '32', title: '海苔', image: 'https://img/32.jpg', price: 10, quantity: 3, storeName: '韩国馆' },
+      {
+        id: '1',
+        productId: '31',
+        title: '辛拉面',
+        image: 'https://img/31.jpg',
+        price: 4.5,
+        quantity: 2,
+        storeName: '韩国馆',
+      },
+      {
+        id: '2',
+        productId: '32',
+        title: '海苔',
+        image: 'https://img/32.jpg',
+        price: 10,
+        quantity: 3,
+        storeName: '韩国馆',
+      },
       { id: '3', productId: '40', title: '茶', image: '', price: 1000, quantity: 1, storeName: '' },
     ]);
     expect(cartLinesFromAnswer(answer, 'ko').map((line) => [line.title, line.storeName])).toEqual([

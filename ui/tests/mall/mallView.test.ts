@@ -72,7 +72,8 @@ beforeEach(() => {
   service.getPage.mockImplementation(async (_c, _m, query) => page(query ?? {}));
   service.get.mockImplementation(async (_c, method, query) => {
     if (method === 'tree') return { category_list: [{ gc_id: 4, gc_name: '食品|식품' }] };
-    if (method === 'cart_list') return { cart_list: [{ store_name: '韩国馆', items: held.map((line) => ({ ...line })) }] };
+    if (method === 'cart_list')
+      return { cart_list: [{ store_name: '韩国馆', items: held.map((line) => ({ ...line })) }] };
     const id = String(query?.items_id);
     const info = details[id];
     if (!info) throw new Error('API_ERROR');
@@ -81,7 +82,13 @@ beforeEach(() => {
   service.post.mockImplementation(async (_c, method, params) => {
     const form = params as Query;
     if (method === 'cart_add') {
-      held.push({ cart_id: held.length + 1, items_id: Number(form.items_id), items_name: `商品${form.items_id}`, items_price: '10', items_num: Number(form.quantity) });
+      held.push({
+        cart_id: held.length + 1,
+        items_id: Number(form.items_id),
+        items_name: `商品${form.items_id}`,
+        items_price: '10',
+        items_num: Number(form.quantity),
+      });
     }
     if (method === 'cart_edit_quantity') {
       const line = held.find((entry) => String(entry.cart_id) === String(form.cart_id));
@@ -103,7 +110,9 @@ describe('the catalog', () => {
     details['1'] = product(1, { items_price: '1299.5', items_marketprice: '1500', mobile_body: '<p>好吃</p>' });
     const view = await mountMall();
     expect(service.get.mock.calls.map((call) => call[1])).toEqual(['tree', 'items_detail']);
-    expect(pageCalls()).toEqual([{ curpage: 1, limit: 24, keyword: '', gc_id: '', locale: 'zh-Hans', lang: 'zh-Hans' }]);
+    expect(pageCalls()).toEqual([
+      { curpage: 1, limit: 24, keyword: '', gc_id: '', locale: 'zh-Hans', lang: 'zh-Hans' },
+    ]);
     expect(view.findAll('.mall-categories button').map((chip) => chip.text())).toEqual(['全部', '食品']);
     expect(cardIds(view)).toEqual(['1', '2']);
     expect(view.find('.product-card.selected').attributes('data-product-id')).toBe('1');
