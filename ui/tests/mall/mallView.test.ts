@@ -261,12 +261,20 @@ describe('the cart', () => {
     expect(view.find('.mall-tab-catalog').classes()).toContain('active');
   });
 
-  it('shows the cart error with a retry that asks again', async () => {
+  it('shows the cart error on the cart tab only, with a retry that asks again', async () => {
     details['1'] = product(1);
     signIn();
     const view = await mountMall();
     service.get.mockRejectedValueOnce(new Error('API_ERROR'));
     await click(view, '.mall-tab-cart');
+    expect(text(view, '.cart-area .list-error p')).toBe('无法加载购物车。');
+    // The catalog tab keeps its grid: the cart's failure is the cart's.
+    await click(view, '.mall-tab-catalog');
+    expect(view.find('.list-error').exists()).toBe(false);
+    expect(cardIds(view)).toEqual(['1', '2']);
+    await click(view, '.mall-tab-cart');
+    service.get.mockRejectedValueOnce(new Error('API_ERROR'));
+    await click(view, '.channel-refresh-button');
     expect(text(view, '.cart-area .list-error p')).toBe('无法加载购物车。');
     held = [{ cart_id: 5, items_id: 9, items_name: '茶', items_price: '1', items_num: 1 }];
     await click(view, '.cart-area .list-error button');
