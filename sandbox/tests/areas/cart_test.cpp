@@ -121,7 +121,7 @@ TEST_F(CartTest, EveryCartMethodNeedsAValidSession) {
     }
     // The seeded cart the refused calls named is as it was.
     const auto park = sign_in("13943301122");  // member 10002
-    EXPECT_EQ(quantities(park.token), (Quantities{{"133", 2}, {"131", 3}, {"146", 1}}));
+    EXPECT_EQ(quantities(park.token), (Quantities{{"139", 2}, {"135", 3}, {"146", 1}}));
 }
 
 TEST_F(CartTest, LinesAreGroupedByStoreWithTheirProductsPrices) {
@@ -129,9 +129,9 @@ TEST_F(CartTest, LinesAreGroupedByStoreWithTheirProductsPrices) {
     const auto seeded = groups(park.token);
     ASSERT_EQ(seeded.size(), 2u);
     EXPECT_EQ(seeded[0]["store_name"], "韩国直邮 · 한국직구");
-    EXPECT_EQ(seeded[1]["store_name"], "小店");
+    EXPECT_EQ(seeded[1]["store_name"], "延边特产馆");
     // The store's two lines are together, though another store's line came between them.
-    EXPECT_EQ(quantities(park.token), (Quantities{{"133", 2}, {"131", 3}, {"146", 1}}));
+    EXPECT_EQ(quantities(park.token), (Quantities{{"139", 2}, {"135", 3}, {"146", 1}}));
 
     // Each line carries its product's name, picture and current price.
     for (const auto& line : lines(park.token)) {
@@ -159,12 +159,12 @@ TEST_F(CartTest, EachMembersCartIsTheirOwnAndOutlivesARestart) {
     const auto other = sign_in("13912345688");
     EXPECT_TRUE(groups(kim.token).empty());
 
-    const auto line = add("140", 2, kim.token);
+    const auto line = add("141", 2, kim.token);
     add("120", 1, kim.token);
     // The same product again adds to its line.
-    EXPECT_EQ(add("140", 3, kim.token), line);
+    EXPECT_EQ(add("141", 3, kim.token), line);
     add("120", 4, other.token);
-    EXPECT_EQ(quantities(kim.token), (Quantities{{"140", 5}, {"120", 1}}));
+    EXPECT_EQ(quantities(kim.token), (Quantities{{"141", 5}, {"120", 1}}));
     EXPECT_EQ(quantities(other.token), (Quantities{{"120", 4}}));
 
     // Another member's line is not theirs to change or remove.
@@ -182,7 +182,7 @@ TEST_F(CartTest, EachMembersCartIsTheirOwnAndOutlivesARestart) {
     EXPECT_EQ(kept["count"], 6);
     ASSERT_EQ(kept["lines"].size(), 2u);
     EXPECT_EQ(text_of(kept["lines"][0]["cart_id"]), line);
-    EXPECT_EQ(kept["lines"][0]["items_id"], 140);
+    EXPECT_EQ(kept["lines"][0]["items_id"], 141);
 }
 
 TEST_F(CartTest, QuantitiesAboveTheStockAreRefusedAndChangeNothing) {
@@ -238,7 +238,7 @@ TEST_F(CartTest, ChangedAndRemovedLinesShowInTheList) {
     EXPECT_EQ(edited["quantity"], 1);
     EXPECT_EQ(edited["cart_count"], 5);
     cart_ok("cart_del", {{"cart_id", before[2].id}}, park.token);
-    EXPECT_EQ(quantities(park.token), (Quantities{{"133", 1}, {"131", 3}}));
+    EXPECT_EQ(quantities(park.token), (Quantities{{"139", 1}, {"135", 3}}));
     // The store whose last line went is no longer listed.
     EXPECT_EQ(groups(park.token).size(), 1u);
 

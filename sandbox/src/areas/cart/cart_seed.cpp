@@ -15,7 +15,7 @@ struct SeedLine {
 };
 
 constexpr std::int64_t kMember = 10002;
-constexpr SeedLine kLines[] = {{133, 2}, {146, 1}, {131, 3}};
+constexpr SeedLine kLines[] = {{139, 2}, {146, 1}, {135, 3}};
 
 }  // namespace
 
