@@ -213,8 +213,9 @@ TEST_F(MallTest, GoodsComeInTheServiceRecordForms) {
                             : item.contains("items_price_raw") ? "items_price_raw"
                                                                : "items_price");
         image_fields.insert(item.contains("items_image_url") ? "items_image_url" : "items_thumb");
-        if (item["items_price"].is_string() &&
-            text_of(item["items_price"]).find(',') != std::string::npos) {
+        // Goods on promotion have no items_price at all.
+        const auto display_price = item.value("items_price", json());
+        if (display_price.is_string() && text_of(display_price).find(',') != std::string::npos) {
             comma_price = true;
         }
         const auto stock = number_of(item["items_storage"]);

@@ -99,13 +99,13 @@ constexpr Template kTemplates[] = {
     {8, 4, "蜂蜜黄油薯片", "허니버터칩", 1590},
     {8, 5, "巧克力派", "초코파이", 2390},
     {8, 5, "年糕条", "떡볶이 떡", 1290},
-    {8, 4, "饼干礼盒", "과자 선물세트", 8800},
+    {8, 4, "饼干礼盒", "과자 선물상자", 8800},
     {9, 9, "羽绒服", "패딩 점퍼", 49900},
     {9, 9, "卫衣", "맨투맨", 12900},
     {9, 9, "围巾", "머플러", 5900},
     {9, 9, "运动鞋", "운동화", 29900},
     {10, 5, "石锅", "돌솥", 6900},
-    {10, 3, "不锈钢餐具套装", "수저 세트", 3900},
+    {10, 3, "不锈钢餐具", "스테인리스 수저", 3900},
     {10, 5, "泡菜保鲜盒", "김치통", 4500},
     {11, 6, "猫粮", "고양이 사료", 8900},
     {11, 6, "狗狗零食", "강아지 간식", 2900},
@@ -202,7 +202,8 @@ void seed_mall(Db& db) {
     const auto now = now_seconds();
     // Ids grow with time: product 150 is the newest and comes first.
     for (int n = 1; n <= kProducts; ++n) {
-        const auto& t = kTemplates[(n - 1) % std::size(kTemplates)];
+        // Neighbours in the list come from different shelves and shops.
+        const auto& t = kTemplates[((n - 1) * 7 + 12) % std::size(kTemplates)];
         const auto& v = kVariants[(n - 1) / std::size(kTemplates) % std::size(kVariants)];
         const auto& category = kCategories[t.category_id - 1];
         const std::string zh = std::string(t.zh) + v.zh;
@@ -228,7 +229,7 @@ void seed_mall(Db& db) {
         if (n == 110) p.market_price = p.price;
         if (n % 11 == 4) {
             p.stock = 0;
-        } else if (n % 11 == 7) {
+        } else if (n % 11 == 8) {
             p.stock = 1 + n % 3;
         } else {
             p.stock = 5 + (n * 37) % 200;

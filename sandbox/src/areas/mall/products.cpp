@@ -55,7 +55,23 @@ std::string raw_text(std::int64_t fen) {
            static_cast<char>('0' + cents % 10);
 }
 
-json list_form(const Product& product, const std::string& origin) {
+// The detail's photos: a list of URLs, one text of them joined by ",", or such a text with an
+// empty entry after the cover.
+json image_field(const Product& product, const std::string& origin) {
+    std::vector<std::string> urls;
+    for (const int number : product.photos) urls.push_back(photo_url(origin, number));
+    if (product.id % 3 == 0) return urls;
+    std::string text;
+    for (std::size_t k = 0; k < urls.size(); ++k) {
+        if (k > 0) text += product.id % 3 == 2 && k == 1 ? ",," : ",";
+        text += urls[k];
+    }
+    return text;
+}
+
+}  // namespace
+
+json list_record(const Product& product, const std::string& origin) {
     const bool has_photo = !product.photos.empty();
     const bool has_market = product.market_price > 0;
     json record;
@@ -121,22 +137,6 @@ json list_form(const Product& product, const std::string& origin) {
     return record;
 }
 
-// The detail's photos: a list of URLs, one text of them joined by ",", or such a text with an
-// empty entry after the cover.
-json image_field(const Product& product, const std::string& origin) {
-    std::vector<std::string> urls;
-    for (const int number : product.photos) urls.push_back(photo_url(origin, number));
-    if (product.id % 3 == 0) return urls;
-    std::string text;
-    for (std::size_t k = 0; k < urls.size(); ++k) {
-        if (k > 0) text += product.id % 3 == 2 && k == 1 ? ",," : ",";
-        text += urls[k];
-    }
-    return text;
-}
-
-}  // namespace
-
 ProductPage find_products(Db& db, const ProductQuery& query) {
     ProductPage page;
     auto count = db.prepare(
@@ -157,12 +157,8 @@ std::optional<Product> find_product(Db& db, std::int64_t id) {
     return product_from_row(row);
 }
 
-json list_record(const Product& product, const std::string& origin) {
-    return list_form(product, origin);
-}
-
 json detail_answer(const Product& product, const std::string& origin) {
-    json info = list_form(product, origin);
+    json info = list_record(product, origin);
     info["items_body"] = product.body;
     if (!product.mobile_body.empty()) info["mobile_body"] = product.mobile_body;
     if (!product.jingle.empty()) info["items_jingle"] = product.jingle;
