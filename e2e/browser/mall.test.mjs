@@ -58,7 +58,10 @@ withApp({ browser: true, sandbox: true }, (app) => {
       );
       await page.waitForFunction(`${mallSettled} && ${shownProductId} === (${cardIds})[0]`);
       const inCategory = await page.evaluate(cardIds);
-      assert.ok(inCategory.length > 0 && inCategory.length < 24, `a few products in the category, not ${inCategory.length}`);
+      assert.ok(
+        inCategory.length > 0 && inCategory.length < 24,
+        `a few products in the category, not ${inCategory.length}`,
+      );
 
       // Search for a product by its title, among all categories.
       await chips.first().click();
@@ -72,7 +75,8 @@ withApp({ browser: true, sandbox: true }, (app) => {
       await input.press('Enter');
       await searched;
       await page.waitForFunction(
-        (id) => document.querySelector('.mall-view .channel-refresh-button:disabled') === null &&
+        (id) =>
+          document.querySelector('.mall-view .channel-refresh-button:disabled') === null &&
           document.querySelector(`.product-card[data-product-id="${id}"]`) !== null,
         wantedId,
       );
@@ -95,7 +99,7 @@ withApp({ browser: true, sandbox: true }, (app) => {
       await card.click();
       await page.waitForFunction(
         (id) =>
-          document.querySelector('.mall-detail .mall-product')?.dataset.productId === id &&
+          document.querySelector('.mall-detail:not([aria-busy="true"]) .mall-product')?.dataset.productId === id &&
           document.querySelector('.product-card.selected')?.dataset.productId === id,
         openId,
       );

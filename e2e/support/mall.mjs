@@ -35,8 +35,8 @@ export const cardCount = `document.querySelectorAll('.mall-view .mall-grid .prod
 /** The product ids of the cards, in order. */
 export const cardIds = `Array.from(document.querySelectorAll('.mall-view .product-card[data-product-id]')).map((card) => card.dataset.productId)`;
 
-/** The id of the product in the detail, or ''. */
-export const shownProductId = `(document.querySelector('.mall-detail .mall-product')?.dataset.productId ?? '')`;
+/** The id of the product in the detail once its detail is in, or '' while none or loading. */
+export const shownProductId = `(document.querySelector('.mall-detail:not([aria-busy="true"]) .mall-product')?.dataset.productId ?? '')`;
 
 /** The catalog has loaded: cards shown, no load under way, a product's detail shown. */
 export const mallReady = `${cardCount} > 0 && !document.querySelector('.mall-view .channel-refresh-button:disabled') && ${shownProductId} !== ''`;

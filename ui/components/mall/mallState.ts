@@ -19,6 +19,8 @@ export interface MallState {
   /** The catalog or the cart is loading. */
   loading: boolean;
   loadingMore: boolean;
+  /** The selected product's detail is on its way (the list form is on show meanwhile). */
+  detailLoading: boolean;
   /** Catalog key of the message shown in place of the grid or the cart; empty when none. */
   error: string;
   /** Catalog key of the one-line notice under the detail or the cart; empty when none. */
@@ -41,6 +43,7 @@ export function createMallState(): MallState {
     quantity: 1,
     loading: false,
     loadingMore: false,
+    detailLoading: false,
     error: '',
     notice: '',
     adding: false,

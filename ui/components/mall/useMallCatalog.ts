@@ -47,6 +47,7 @@ export function useMallCatalog(state: MallState, locale: Ref<string>) {
       state.page = 1;
       state.hasMore = page.hasMore;
       const chosen = ++selectGeneration;
+      state.detailLoading = false;
       const first = page.products[0];
       const detail = first ? await fetchMallProductDetail(first.id, locale.value) : null;
       if (mine !== loadGeneration || chosen !== selectGeneration) return;
@@ -83,17 +84,21 @@ export function useMallCatalog(state: MallState, locale: Ref<string>) {
     state.selected = product;
     state.quantity = 1;
     state.notice = '';
+    state.detailLoading = true;
     try {
       const detail = await fetchMallProductDetail(product.id, locale.value);
       if (mine === selectGeneration) state.selected = detail;
     } catch {
       // The list form stays on show.
+    } finally {
+      if (mine === selectGeneration) state.detailLoading = false;
     }
   }
 
   /** A product handed over by another screen: shown, and listed first when not listed yet. */
   async function showHandedOff(productId: string): Promise<void> {
     const mine = ++selectGeneration;
+    state.detailLoading = false;
     try {
       const detail = await fetchMallProductDetail(productId, locale.value);
       if (mine !== selectGeneration) return;

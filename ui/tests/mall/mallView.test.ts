@@ -163,6 +163,22 @@ describe('the catalog', () => {
     expect(cardIds(view)).toEqual(['1', '2']);
   });
 
+  it('drops the detail of an earlier selection that answers late, and marks the detail busy meanwhile', async () => {
+    details['1'] = product(1);
+    details['2'] = product(2, { items_name: '慢的' });
+    const view = await mountMall();
+    let answer: (value: unknown) => void = () => undefined;
+    service.get.mockImplementationOnce(() => new Promise((resolve) => (answer = resolve)));
+    await click(view, '[data-product-id="2"]');
+    expect(view.find('.mall-detail').attributes('aria-busy')).toBe('true');
+    expect(text(view, '.mall-product-title')).toBe('商品2');
+    await click(view, '[data-product-id="1"]');
+    expect(view.find('.mall-detail').attributes('aria-busy')).toBe('false');
+    answer({ items_info: details['2'] });
+    await flushPromises();
+    expect(text(view, '.mall-product-title')).toBe('商品1');
+  });
+
   it('takes the handed-off product once, lists it first and shows it', async () => {
     sessionStorage.setItem(MALL_PRODUCT_HANDOFF_KEY, '77');
     details['1'] = product(1);
