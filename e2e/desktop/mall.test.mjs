@@ -69,7 +69,10 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     await session.waitUntil(
       `JSON.stringify(${cartLines}) === ${JSON.stringify(JSON.stringify(lines))} && ${cartNotice} === ${JSON.stringify(notice)}`,
     );
-    assert.equal(await session.execute(`return ${cartTotalText};`), await session.execute(`return ${priceText(amount, locale)};`));
+    assert.equal(
+      await session.execute(`return ${cartTotalText};`),
+      await session.execute(`return ${priceText(amount, locale)};`),
+    );
     assert.equal(await session.execute(`return ${cartCountPill};`), String(count));
   }
 
@@ -120,14 +123,28 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       await session.waitUntil(`${cartCountPill} === '3'`);
 
       await openCartTab();
-      await cartShows([[a, 2], [b, 1]], priceA * 2 + priceB, '');
+      await cartShows(
+        [
+          [a, 2],
+          [b, 1],
+        ],
+        priceA * 2 + priceB,
+        '',
+      );
       const shops = await session.execute(
         `return Array.from(document.querySelectorAll('.cart-line-store')).map((shop) => shop.textContent);`,
       );
       assert.notEqual(shops[0], shops[1]);
 
       await (await session.find(`.cart-line[data-product-id="${b}"] .mall-quantity-plus`)).click();
-      await cartShows([[a, 2], [b, 2]], (priceA + priceB) * 2, texts.cartUpdated);
+      await cartShows(
+        [
+          [a, 2],
+          [b, 2],
+        ],
+        (priceA + priceB) * 2,
+        texts.cartUpdated,
+      );
       await (await session.find(`.cart-line[data-product-id="${a}"] .cart-line-remove`)).click();
       await cartShows([[b, 2]], priceB * 2, texts.cartRemoved);
       await screenshot('cart-zh');
