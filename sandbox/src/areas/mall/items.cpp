@@ -1,0 +1,73 @@
+// items/items_list and items/items_detail: anyone may browse the mall's goods, by category and
+// keyword, a page at a time.
+#include <algorithm>
+
+#include "areas/mall/mall_area.h"
+#include "areas/mall/products.h"
+#include "core/call_values.h"
+
+namespace sandbox::mall {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::int64_t kDefaultPageSize = 24;
+constexpr std::int64_t kMaxPageSize = 100;
+
+// A whole-number parameter at least `least`; `fallback` when absent; an error text when not.
+std::optional<std::string> read_number(const Params& params, const char* name,
+                                       std::int64_t fallback, std::int64_t least,
+                                       std::int64_t& out) {
+    const auto text = params.get_trimmed(name);
+    if (!text) {
+        out = fallback;
+        return std::nullopt;
+    }
+    const auto value = whole_number(*text);
+    if (!value || *value < least) return std::string("invalid ") + name + ": " + *text;
+    out = *value;
+    return std::nullopt;
+}
+
+std::optional<std::string> read_query(const Params& params, ProductQuery& query) {
+    if (auto error = read_number(params, "curpage", 1, 1, query.page)) return error;
+    if (auto error = read_number(params, "limit", kDefaultPageSize, 1, query.limit)) return error;
+    query.limit = std::min(query.limit, kMaxPageSize);
+    if (const auto category = params.get_trimmed("gc_id")) {
+        query.category_id = whole_number(*category);
+        if (!query.category_id) return "invalid gc_id: " + *category;
+    }
+    query.keyword = params.get_trimmed("keyword");
+    return std::nullopt;
+}
+
+MethodResult items_list(CallContext& context) {
+    ProductQuery query;
+    if (auto error = read_query(context.params, query)) return fail(kBadRequest, *error);
+
+    const auto page = find_products(context.db, query);
+    json items = json::array();
+    for (const auto& product : page.products) items.push_back(list_record(product, context.origin));
+    const auto page_total = (page.total + query.limit - 1) / query.limit;
+    return ok_page({{"items_list", items}}, query.page < page_total, static_cast<int>(page_total));
+}
+
+MethodResult items_detail(CallContext& context) {
+    const auto id_text = context.params.get_trimmed("items_id");
+    if (!id_text) return missing_parameter("items_id");
+    const auto id = whole_number(*id_text);
+    if (!id) return fail(kBadRequest, "invalid items_id: " + *id_text);
+    const auto product = find_product(context.db, *id);
+    if (!product) return fail(kNotFound, "the product does not exist");
+    return ok(detail_answer(*product, context.origin));
+}
+
+}  // namespace
+
+void add_items_methods(MethodRegistry& registry) {
+    registry.add("items", "items_list", items_list);
+    registry.add("items", "items_detail", items_detail);
+}
+
+}  // namespace sandbox::mall
