@@ -69,10 +69,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       await openBook('zh-Hans');
       assert.equal((await book()).count, texts.count(0));
 
-      await addAddress(
-        { name: '李明', phone: '13912340001', district: '45060', street: '长白山西路 1088 号' },
-        texts,
-      );
+      await addAddress({ name: '李明', phone: '13912340001', district: '45060', street: '长白山西路 1088 号' }, texts);
       const second = { name: '李明 公司', phone: '13912340002', city: '1677', street: '新安街 9 号' };
       await (await session.find('.address-add-toggle')).click();
       await session.waitUntil(`${addressBook}.form?.cities === 8`);

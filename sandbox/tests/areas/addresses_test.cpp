@@ -49,12 +49,18 @@ class AddressesTest : public SandboxTest {
     static httplib::Params form(const std::string& name, const std::string& area_id,
                                 const std::string& city_id, const std::string& area_info,
                                 bool make_default = false) {
-        return {{"true_name", name},      {"area_id", area_id},
-                {"city_id", city_id},     {"area_info", area_info},
-                {"address", "公园路 8 号"}, {"mob_phone", "13912340000"},
-                {"tel_phone", ""},        {"city_text", ""},
-                {"area_text", ""},        {"zipcode", ""},
-                {"addx", "0"},            {"addy", "0"},
+        return {{"true_name", name},
+                {"area_id", area_id},
+                {"city_id", city_id},
+                {"area_info", area_info},
+                {"address", "公园路 8 号"},
+                {"mob_phone", "13912340000"},
+                {"tel_phone", ""},
+                {"city_text", ""},
+                {"area_text", ""},
+                {"zipcode", ""},
+                {"addx", "0"},
+                {"addy", "0"},
                 {"is_default", make_default ? "true" : "false"}};
     }
 
@@ -125,7 +131,8 @@ TEST_F(AddressesTest, MembersSeeAndChangeOnlyTheirOwn) {
 
     EXPECT_EQ(ids_of(addresses(key)), std::vector<std::string>{own});
     EXPECT_EQ(ids_of(addresses(other)), std::vector<std::string>{theirs});
-    for (const char* method : {"member_address/address_default_set", "member_address/address_del"}) {
+    for (const char* method :
+         {"member_address/address_default_set", "member_address/address_del"}) {
         EXPECT_EQ(call_as(method, key, {{"address_id", theirs}})["code"], 404) << method;
         EXPECT_EQ(call_as(method, key, {{"address_id", "999999"}})["code"], 404) << method;
         EXPECT_EQ(call_as(method, key, {})["code"], 400) << method;

@@ -41,7 +41,7 @@ const std::string kJpeg(
     "\x96\x97\x98\x99\x9a\xa2\xa3\xa4\xa5\xa6\xa7\xa8\xa9\xaa\xb2\xb3\xb4\xb5\xb6\xb7\xb8\xb9"
     "\xba\xc2\xc3\xc4\xc5\xc6\xc7\xc8\xc9\xca\xd2\xd3\xd4\xd5\xd6\xd7\xd8\xd9\xda\xe2\xe3\xe4"
     "\xe5\xe6\xe7\xe8\xe9\xea\xf2\xf3\xf4\xf5\xf6\xf7\xf8\xf9\xfa\xff\xda\x00\x0c\x03\x01\x00"
-    "\x02\x11\x03\x11\x00\x3f\x00\xc7\xaf\x34\xfb\x53\xff\xd9"    ,
+    "\x02\x11\x03\x11\x00\x3f\x00\xc7\xaf\x34\xfb\x53\xff\xd9",
     630);
 
 std::string text_of(const json& value) {
@@ -174,8 +174,8 @@ TEST_F(PublishTest, RegionTreeListsTheCitiesWithYanjisDistricts) {
             EXPECT_TRUE(records_of(city.value("children", json::array())).empty());
         }
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"1671", "1672", "1673", "1674", "1675", "1676",
-                                             "1677", "1678"}));
+    EXPECT_EQ(ids, (std::vector<std::string>{"1671", "1672", "1673", "1674", "1675", "1676", "1677",
+                                             "1678"}));
 }
 
 TEST_F(PublishTest, CategoriesComeLevelByLevelDownToTheLeaves) {
@@ -239,11 +239,11 @@ TEST_F(PublishTest, UploadsAreCheckedAsImagesAndServedBackByTheirNames) {
         std::string key;
         int code;
     };
-    for (const auto& c : {Refused{"text named .jpg", "not a picture at all", key, 400},
-                          Refused{"HTML", "<html><script>alert(1)</script></html>", key, 400},
-                          Refused{"empty file", "", key, 400},
-                          Refused{"over 10 MiB", oversized, key, 400},
-                          Refused{"no session", kJpeg, "", 401}}) {
+    for (const auto& c :
+         {Refused{"text named .jpg", "not a picture at all", key, 400},
+          Refused{"HTML", "<html><script>alert(1)</script></html>", key, 400},
+          Refused{"empty file", "", key, 400}, Refused{"over 10 MiB", oversized, key, 400},
+          Refused{"no session", kJpeg, "", 401}}) {
         for (const char* method :
              {"member_personal_store/image_upload", "member_neighborhood_hub/life_image_upload"}) {
             const auto envelope = upload(method, c.bytes, "photo.jpg", c.key);
@@ -322,7 +322,8 @@ TEST_F(PublishTest, ListingsThatCannotBeFiledAreRefused) {
         EXPECT_EQ(post_json("member_personal_store/publish_items", params, key)["code"], c.code)
             << c.what;
     }
-    EXPECT_EQ(post_json("member_personal_store/publish_items", listing_params({}), "")["code"], 401);
+    EXPECT_EQ(post_json("member_personal_store/publish_items", listing_params({}), "")["code"],
+              401);
 
     // None of them reached the market; a free listing in a city without districts does.
     auto free = listing_params(json::array());

@@ -211,7 +211,10 @@ describe('AddressManager', () => {
     await manager.findAll('.address-star')[0].trigger('click');
     expect(service.post).not.toHaveBeenCalled();
 
-    list = [{ ...OFFICE, is_default: '1' }, { ...HOME, is_default: 0 }];
+    list = [
+      { ...OFFICE, is_default: '1' },
+      { ...HOME, is_default: 0 },
+    ];
     await manager.findAll('.address-star')[1].trigger('click');
     await flushPromises();
     expect(service.post).toHaveBeenCalledWith('member_address', 'address_default_set', { address_id: '8' });

@@ -33,8 +33,8 @@ void seed_addresses(Db& db) {
               "INSERT INTO member_addresses (member_id, true_name, mob_phone, tel_phone, area_id,"
               " city_id, area_info, address, is_default, created_at)"
               " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, CAST(strftime('%s','now') AS INTEGER) * 1000)",
-              a.member_id, a.true_name, a.mob_phone, a.tel_phone, a.area_id, a.city_id,
-              a.area_info, a.address, a.is_default)
+              a.member_id, a.true_name, a.mob_phone, a.tel_phone, a.area_id, a.city_id, a.area_info,
+              a.address, a.is_default)
             .run();
     }
 }

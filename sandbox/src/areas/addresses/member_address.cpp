@@ -36,18 +36,18 @@ MethodResult address_list(CallContext& context) {
         auto number = [as_text](std::int64_t value) {
             return as_text ? json(std::to_string(value)) : json(value);
         };
-        list.push_back({{"address_id", number(id)},
-                        {"member_id", number(caller.member->id)},
-                        {"true_name", rows.text(1)},
-                        {"mob_phone", rows.text(2)},
-                        {"tel_phone", rows.text(3)},
-                        {"area_id", number(rows.int64(4))},
-                        {"city_id", number(rows.int64(5))},
-                        {"area_info", rows.text(6)},
-                        {"address", rows.text(7)},
-                        {"zipcode", rows.text(8)},
-                        {"is_default", as_text ? json(rows.int64(9) ? "1" : "0")
-                                               : json(rows.int64(9))}});
+        list.push_back(
+            {{"address_id", number(id)},
+             {"member_id", number(caller.member->id)},
+             {"true_name", rows.text(1)},
+             {"mob_phone", rows.text(2)},
+             {"tel_phone", rows.text(3)},
+             {"area_id", number(rows.int64(4))},
+             {"city_id", number(rows.int64(5))},
+             {"area_info", rows.text(6)},
+             {"address", rows.text(7)},
+             {"zipcode", rows.text(8)},
+             {"is_default", as_text ? json(rows.int64(9) ? "1" : "0") : json(rows.int64(9))}});
     }
     // A member without addresses gets no list at all.
     if (list.empty()) return ok(json::object());
@@ -102,14 +102,14 @@ MethodResult address_add(CallContext& context) {
     const auto place = publish::read_place(context.db, params);
     if (!place.place) return fail(kBadRequest, place.error);
     // The path as the client wrote it; the sandbox's own when none came.
-    auto area_info = params.get_trimmed("area_info")
-                         .value_or("吉林 延边 " + place.place->local_name());
+    auto area_info =
+        params.get_trimmed("area_info").value_or("吉林 延边 " + place.place->local_name());
 
     const auto is_default = read_flag(params, "is_default");
     if (!is_default) return fail(kBadRequest, "is_default must be true or false");
 
-    auto count = context.db.prepare("SELECT count(*) FROM member_addresses WHERE member_id = ?",
-                                    member_id);
+    auto count =
+        context.db.prepare("SELECT count(*) FROM member_addresses WHERE member_id = ?", member_id);
     count.step();
     if (count.int64(0) >= kMaxAddresses) {
         return fail(kBadRequest, "at most 20 addresses may be kept");

@@ -95,7 +95,8 @@ void seed_publish(Db& db) {
 
     for (const auto& category : kCategories) {
         db.prepare(
-              "INSERT INTO publish_categories (id, parent_id, name_zh, name_ko) VALUES (?, ?, ?, ?)",
+              "INSERT INTO publish_categories (id, parent_id, name_zh, name_ko) VALUES (?, ?, ?, "
+              "?)",
               category.id, category.parent_id, category.zh, category.ko)
             .run();
     }

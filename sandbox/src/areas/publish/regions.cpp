@@ -37,8 +37,8 @@ std::vector<Place> places_under(Db& db, std::int64_t parent_id) {
 json place_record(const Place& place, bool id_as_text) {
     json record;
     record["area_id"] = id_as_text ? json(std::to_string(place.id)) : json(place.id);
-    record["area_parent_id"] = id_as_text ? json(std::to_string(place.parent_id))
-                                          : json(place.parent_id);
+    record["area_parent_id"] =
+        id_as_text ? json(std::to_string(place.parent_id)) : json(place.parent_id);
     return record;
 }
 

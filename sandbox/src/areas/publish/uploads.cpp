@@ -57,8 +57,9 @@ StoredUpload store_upload(CallContext& context, const char* kind) {
     const auto name = random_hex(16) + "." + extension_of(type);
     put_file(context.db, upload_path(name), type, bytes);
     context.db
-        .prepare("INSERT INTO publish_uploads (name, member_id, kind, created_at) VALUES (?, ?, ?, ?)",
-                 name, caller.member->id, kind, context.now_ms)
+        .prepare(
+            "INSERT INTO publish_uploads (name, member_id, kind, created_at) VALUES (?, ?, ?, ?)",
+            name, caller.member->id, kind, context.now_ms)
         .run();
     return {name, public_url(context.origin, "/sandbox/files/" + upload_path(name)), std::nullopt};
 }
@@ -79,9 +80,10 @@ UploadPaths read_upload_paths(CallContext& context, std::int64_t member_id, cons
     for (const auto& entry : *given) {
         const std::string name = entry.is_string() ? entry.get<std::string>() : entry.dump();
         const bool known = context.db
-                               .prepare("SELECT 1 FROM publish_uploads WHERE name = ? AND "
-                                        "member_id = ?",
-                                        name, member_id)
+                               .prepare(
+                                   "SELECT 1 FROM publish_uploads WHERE name = ? AND "
+                                   "member_id = ?",
+                                   name, member_id)
                                .step();
         if (!known) {
             result.error = "not an image you uploaded: " + name;
