@@ -274,11 +274,6 @@ void seed_board(Db& db) {
                    category.id, category.zh, category.ko)
             .run();
     }
-    // The class that members' own posts from the desktop's publishing form are filed under; the
-    // seeded posts are not.
-    db.prepare("INSERT INTO community_classes (id, name_zh, name_ko) VALUES (22, ?, ?)", "邻里生活",
-               "동네생활")
-        .run();
     put_images(db);
 
     const auto now = now_seconds();

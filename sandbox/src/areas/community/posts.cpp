@@ -136,6 +136,12 @@ bool class_exists(Db& db, std::int64_t class_id) {
     return db.prepare("SELECT 1 FROM community_classes WHERE id = ?", class_id).step();
 }
 
+void add_class(Db& db, std::int64_t id, const std::string& name_zh, const std::string& name_ko) {
+    db.prepare("INSERT OR IGNORE INTO community_classes (id, name_zh, name_ko) VALUES (?, ?, ?)",
+               id, name_zh, name_ko)
+        .run();
+}
+
 Target read_target(CallContext& context) {
     const auto type = context.params.get_trimmed("target_type");
     if (!type) return {0, missing_parameter("target_type")};

@@ -56,6 +56,8 @@ struct NewMemberPost {
 // Adds the post; answers its id.
 std::int64_t add_member_post(Db& db, const NewMemberPost& post);
 bool class_exists(Db& db, std::int64_t class_id);
+// Adds a class to the board unless it has one with that id.
+void add_class(Db& db, std::int64_t id, const std::string& name_zh, const std::string& name_ko);
 
 // The post named by `target_type` "life" and `target_id`, as the comment and like methods take
 // it: its id, or the failure to answer with.

@@ -2,6 +2,7 @@
 // category tree below the market's ten categories: two levels under most, three under phones.
 #include <cstdint>
 
+#include "areas/community/posts.h"
 #include "areas/publish/publish_area.h"
 #include "areas/publish/regions.h"
 
@@ -22,6 +23,7 @@ constexpr SeedPlace kCities[] = {
 };
 
 constexpr std::int64_t kYanji = 1674;
+constexpr std::int64_t kLifeClassId = 22;
 
 constexpr SeedPlace kYanjiDistricts[] = {
     {45057, "北大区", "북대구"}, {45058, "朝阳川", "조양천"}, {45059, "大成村", "대성촌"},
@@ -86,6 +88,10 @@ void insert_place(Db& db, const SeedPlace& place, std::int64_t parent_id, int po
 }  // namespace
 
 void seed_publish(Db& db) {
+    // The board's class of the posts members publish from the desktop (the seeded posts have
+    // classes of their own).
+    community::add_class(db, kLifeClassId, "邻里生活", "동네생활");
+
     insert_place(db, {kProvinceId, "吉林", "지린성"}, 0, 0);
     insert_place(db, {kPrefectureId, "延边", "연변"}, kProvinceId, 0);
     int position = 0;
