@@ -24,13 +24,25 @@ withApp({ desktop: true, sandbox: true }, (app) => {
   let session;
   let photos;
 
+  /**
+   * Clicks an element of the dialog, scrolled into view at once first: the dialog scrolls, and
+   * the app scrolls smoothly, which the driver's own scrolling does not wait for.
+   */
+  async function clickInDialog(selector) {
+    await session.execute(
+      `document.querySelector(arguments[0]).scrollIntoView({ block: 'center', behavior: 'instant' });`,
+      selector,
+    );
+    await (await session.find(selector)).click();
+  }
+
   async function openDialog() {
     await (await session.find('.publish-button')).click();
     await session.waitUntil(formLoaded);
   }
 
   async function closeDialog() {
-    await (await session.find('.publish-form-dialog .dialog-header .icon-button')).click();
+    await clickInDialog('.publish-form-dialog .dialog-header .icon-button');
     await session.waitUntil(`!(${dialogOpen})`);
   }
 
@@ -41,7 +53,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
 
   async function submitAndWaitClosed() {
     await session.waitUntil(`${formState}.submitEnabled`);
-    await (await session.find('.publish-submit')).click();
+    await clickInDialog('.publish-submit');
     await session.waitUntil(`!(${dialogOpen})`, { timeout: 30000 });
   }
 
@@ -123,7 +135,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
         await chooseLeafCategory(session);
         await choosePhotos(photos.slice(0, 1));
         await session.waitUntil(`${formState}.submitEnabled`);
-        await (await session.find('.publish-submit')).click();
+        await clickInDialog('.publish-submit');
         await session.waitUntil(`${formState}.error === ${JSON.stringify(publishTexts['zh-Hans'].failed)}`);
         const form = await session.execute(`return ${formState};`);
         assert.equal(form.title, title);
@@ -140,7 +152,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       await setLocale('ko');
       const title = `E2E 동네 소식 ${Date.now()}`;
       await openDialog();
-      await (await session.find('.publish-mode button:nth-child(2)')).click();
+      await clickInDialog('.publish-mode button:nth-child(2)');
       await session.waitUntil(`${formState}.mode === ${JSON.stringify(publishTexts.ko.community)}`);
       assert.equal(await session.execute(`return document.querySelector('.publish-price');`), null);
       await typeInto(session, '.publish-title', title);
