@@ -1,5 +1,6 @@
 // The region's places as the screens show them, with the Korean names of the places whose area
 // records carry only the Chinese name.
+import { apiGet } from '@/api/ServiceClient';
 import { isKoreanLocale } from '@/i18n/locales';
 import { asServiceRecord, firstText, recordList, textOf } from './serviceValues';
 
@@ -62,4 +63,75 @@ export function regionFromRecord(record: unknown, locale: string): Region {
     nameKo,
     districts: children.map((child) => regionFromRecord(child, locale)),
   };
+}
+
+/** The prefecture every city of the region tree belongs to. */
+export const PREFECTURE_AREA_ID = '129';
+/** Yanji, the city every form that asks for a place starts with. */
+export const DEFAULT_CITY_ID = '1674';
+
+const BUILT_IN_CITIES: ReadonlyArray<readonly [id: number, nameZh: string]> = [
+  [1671, '和龙'],
+  [1672, '图们'],
+  [1673, '安图县'],
+  [1674, '延吉'],
+  [1675, '敦化'],
+  [1676, '汪清县'],
+  [1677, '珲春'],
+  [1678, '龙井'],
+];
+
+const YANJI_DISTRICTS = [
+  '北大区',
+  '朝阳川',
+  '大成村',
+  '发展区',
+  '公园区',
+  '河南区',
+  '金达莱',
+  '开发区',
+  '天池路',
+  '铁南区',
+  '小河龙',
+  '小营乡',
+  '延大区',
+  '延东区',
+  '延西区',
+  '依兰镇',
+  '中心区',
+  '其他地区',
+];
+const FIRST_YANJI_DISTRICT_ID = 45057;
+
+/** The region's cities as area records, for when the service gives none. */
+function builtInCityRecords(): Record<string, unknown>[] {
+  return BUILT_IN_CITIES.map(([id, nameZh]) => ({
+    area_id: id,
+    area_parent_id: Number(PREFECTURE_AREA_ID),
+    area_name: nameZh,
+    district_list:
+      String(id) === DEFAULT_CITY_ID
+        ? YANJI_DISTRICTS.map((name, index) => ({
+            area_id: FIRST_YANJI_DISTRICT_ID + index,
+            area_parent_id: id,
+            area_name: name,
+          }))
+        : [],
+  }));
+}
+
+function citiesFrom(records: unknown[], locale: string): Region[] {
+  return records.map((record) => regionFromRecord(record, locale)).filter((city) => city.id !== '' && city.nameZh);
+}
+
+/** The region's cities with their districts. Never fails: without an answer, the built-in list. */
+export async function loadRegionTree(locale: string): Promise<Region[]> {
+  try {
+    const data = asServiceRecord(await apiGet('area', 'flea_region_tree', { locale, lang: locale }));
+    const cities = citiesFrom(recordList(data.area_list), locale);
+    if (cities.length > 0) return cities;
+  } catch {
+    // The built-in list below stands in for the service's.
+  }
+  return citiesFrom(builtInCityRecords(), locale);
 }

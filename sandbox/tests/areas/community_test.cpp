@@ -176,8 +176,10 @@ TEST_F(CommunityTest, CategoriesSearchAndLanguageNarrowTheFeed) {
     const auto all = feed({{"limit", "100"}});
     const auto& classes = all["data"]["class_list"];
     ASSERT_TRUE(classes.is_object()) << all.dump();
-    EXPECT_EQ(classes.size(), 8u);
+    // The eight of the seeded posts and the class of posts published from the desktop.
+    EXPECT_EQ(classes.size(), 9u);
     EXPECT_EQ(classes["3"]["class_name"], "宠物");
+    EXPECT_EQ(classes["22"]["class_name"], "邻里生活");
 
     struct Case {
         const char* name;

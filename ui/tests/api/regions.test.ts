@@ -1,5 +1,10 @@
-import { describe, expect, it } from 'vitest';
-import { regionFromRecord } from '@/api/regions';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { loadRegionTree, regionFromRecord } from '@/api/regions';
+import { service } from '../support/serviceClient';
+
+vi.mock('@/api/ServiceClient', (original) =>
+  import('../support/serviceClient').then((support) => support.mockServiceClient(original)),
+);
 
 describe('regionFromRecord', () => {
   it.each([
@@ -39,5 +44,38 @@ describe('regionFromRecord', () => {
       nameKo: '',
       districts: [],
     });
+  });
+});
+
+describe('loadRegionTree', () => {
+  beforeEach(() => service.reset());
+
+  it('answers the service cities, dropping records without an id or a Chinese name', async () => {
+    service.get.mockResolvedValueOnce({
+      area_list: {
+        a: { area_id: 1677, area_name: '珲春' },
+        b: { area_name: '无号' },
+        c: { area_id: 5, area_name_ko: '용정' },
+      },
+    });
+    const cities = await loadRegionTree('ko');
+    expect(service.get).toHaveBeenCalledWith('area', 'flea_region_tree', { locale: 'ko', lang: 'ko' });
+    expect(cities.map((city) => [city.id, city.name])).toEqual([['1677', '훈춘']]);
+  });
+
+  it.each([
+    ['the request fails', () => service.get.mockRejectedValueOnce(new Error('offline'))],
+    ['no usable city comes back', () => service.get.mockResolvedValueOnce({ area_list: [{ area_name: '无号' }] })],
+    ['the answer has no list', () => service.get.mockResolvedValueOnce(null)],
+  ])('falls back to the built-in cities when %s', async (_case, answer) => {
+    answer();
+    const cities = await loadRegionTree('ko');
+    expect(cities.map((city) => city.id)).toEqual(['1671', '1672', '1673', '1674', '1675', '1676', '1677', '1678']);
+    expect(cities.every((city) => city.parentId === '129')).toBe(true);
+    const yanji = cities[3];
+    expect([yanji.name, yanji.districts.length]).toEqual(['연길', 18]);
+    expect(yanji.districts[3]).toMatchObject({ id: '45060', parentId: '1674', nameZh: '发展区', name: '발전구' });
+    expect(yanji.districts[17]).toMatchObject({ id: '45074', nameZh: '其他地区' });
+    expect(cities[0].districts).toEqual([]);
   });
 });

@@ -1,6 +1,7 @@
 #include "areas/community/posts.h"
 
 #include "areas/auth/members.h"
+#include "core/envelope.h"
 
 namespace sandbox::community {
 
@@ -119,6 +120,26 @@ std::optional<Post> find_post(Db& db, std::int64_t id, std::int64_t viewer) {
 
 bool post_exists(Db& db, std::int64_t id) {
     return db.prepare("SELECT 1 FROM community_posts WHERE id = ?", id).step();
+}
+
+std::int64_t add_member_post(Db& db, const NewMemberPost& post) {
+    db.prepare(
+          "INSERT INTO community_posts (class_id, lang, title, body, place, member_id, images,"
+          " published_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+          post.class_id, post.lang, post.title, post.body, post.place, post.member_id,
+          json_text(json(post.images)), post.published_at)
+        .run();
+    return db.last_insert_id();
+}
+
+bool class_exists(Db& db, std::int64_t class_id) {
+    return db.prepare("SELECT 1 FROM community_classes WHERE id = ?", class_id).step();
+}
+
+void add_class(Db& db, std::int64_t id, const std::string& name_zh, const std::string& name_ko) {
+    db.prepare("INSERT OR IGNORE INTO community_classes (id, name_zh, name_ko) VALUES (?, ?, ?)",
+               id, name_zh, name_ko)
+        .run();
 }
 
 Target read_target(CallContext& context) {

@@ -44,6 +44,21 @@ FeedPage find_posts(Db& db, const FeedQuery& query, std::int64_t viewer_id);
 std::optional<Post> find_post(Db& db, std::int64_t id, std::int64_t viewer_id);
 bool post_exists(Db& db, std::int64_t id);
 
+// A post that a member publishes: newest on the board at once.
+struct NewMemberPost {
+    std::int64_t class_id = 0;
+    std::string lang;  // zh, ko or mixed
+    std::string title, body, place;
+    std::int64_t member_id = 0;
+    std::vector<std::string> images;  // paths under /sandbox/files/
+    std::int64_t published_at = 0;    // Unix seconds
+};
+// Adds the post; answers its id.
+std::int64_t add_member_post(Db& db, const NewMemberPost& post);
+bool class_exists(Db& db, std::int64_t class_id);
+// Adds a class to the board unless it has one with that id.
+void add_class(Db& db, std::int64_t id, const std::string& name_zh, const std::string& name_ko);
+
 // The post named by `target_type` "life" and `target_id`, as the comment and like methods take
 // it: its id, or the failure to answer with.
 struct Target {

@@ -1,6 +1,7 @@
 #include "areas/market/listings.h"
 
 #include "areas/auth/members.h"
+#include "core/envelope.h"
 
 namespace sandbox::market {
 
@@ -42,9 +43,16 @@ Listing listing_from_row(const Statement& row) {
     listing.price = row.int64(8);
     listing.status = row.text(9);
     const auto pictures = json::parse(row.text(10), nullptr, false);
+    // A seeded picture is known by its number; a member's upload by its path.
     if (pictures.is_array()) {
-        for (const auto& number : pictures) {
-            if (number.is_number_integer()) listing.pictures.push_back(number.get<int>());
+        for (const auto& picture : pictures) {
+            if (picture.is_number_integer()) {
+                const int number = picture.get<int>();
+                listing.pictures.push_back({picture_path(number), thumbnail_path(number)});
+            } else if (picture.is_string()) {
+                const auto path = picture.get<std::string>();
+                listing.pictures.push_back({path, path});
+            }
         }
     }
     listing.video = row.text(11);
@@ -93,8 +101,8 @@ std::string jingle_of(const std::string& body) {
 json picture_entries(const Listing& listing, const std::string& origin) {
     json entries = json::array();
     for (std::size_t k = 0; k < listing.pictures.size(); ++k) {
-        const auto big = file_url(origin, picture_path(listing.pictures[k]));
-        const auto small = file_url(origin, thumbnail_path(listing.pictures[k]));
+        const auto big = file_url(origin, listing.pictures[k].path);
+        const auto small = file_url(origin, listing.pictures[k].thumbnail);
         switch (listing.id % 3) {
             case 0:
                 entries.push_back(big);
@@ -155,7 +163,7 @@ json base_record(const Listing& listing, const std::string& origin) {
                       {"member_id", listing.seller_id}};
             if (!listing.pictures.empty()) {
                 // The cover, which is also the head of image_list.
-                record["items_image_url"] = file_url(origin, picture_path(listing.pictures[0]));
+                record["items_image_url"] = file_url(origin, listing.pictures[0].path);
             }
             break;
         case 1:
@@ -176,7 +184,7 @@ json base_record(const Listing& listing, const std::string& origin) {
                 record["sort_time"] = std::to_string(listing.sorted_at);
             }
             if (!listing.pictures.empty()) {
-                record["items_thumb"] = file_url(origin, thumbnail_path(listing.pictures[0]));
+                record["items_thumb"] = file_url(origin, listing.pictures[0].thumbnail);
             }
             break;
         default:
@@ -263,6 +271,16 @@ json detail_answer(const Listing& listing, const std::string& origin) {
         }
     }
     return answer;
+}
+
+std::int64_t add_member_listing(Db& db, const NewMemberListing& l) {
+    db.prepare(
+          "INSERT INTO market_listings (category_id, lang, title, body, place, seller_id, price,"
+          " pictures, added_at, sorted_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          l.category_id, l.lang, l.title, l.body, l.place, l.seller_id, l.price,
+          json_text(json(l.pictures)), l.now_s, l.now_s)
+        .run();
+    return db.last_insert_id();
 }
 
 std::string picture_path(int number) { return "market/photo-" + std::to_string(number) + ".png"; }

@@ -14,6 +14,11 @@
 
 namespace sandbox::market {
 
+// A picture of a listing: its large and small files, paths under /sandbox/files/.
+struct Picture {
+    std::string path, thumbnail;
+};
+
 struct Listing {
     std::int64_t id = 0;
     std::int64_t category_id = 0;
@@ -23,8 +28,8 @@ struct Listing {
     std::string seller;
     std::int64_t price = 0;  // fen
     std::string status;
-    std::vector<int> pictures;  // numbers of the seeded pictures (picture_path)
-    std::string video;          // a path under /sandbox/files/ or empty
+    std::vector<Picture> pictures;
+    std::string video;  // a path under /sandbox/files/ or empty
     std::int64_t views = 0, favorites = 0;
     std::int64_t added_at = 0, sorted_at = 0;  // Unix seconds
 };
@@ -56,7 +61,20 @@ nlohmann::json list_record(const Listing& listing, const std::string& origin);
 // some listings, video_sources at the top.
 nlohmann::json detail_answer(const Listing& listing, const std::string& origin);
 
-// A picture's large and small files, as the seed stores them.
+// A listing that a member publishes: available at once, newest in the lists.
+struct NewMemberListing {
+    std::int64_t category_id = 0;
+    std::string lang;  // zh, ko or both
+    std::string title, body, place;
+    std::int64_t seller_id = 0;
+    std::int64_t price = 0;             // fen
+    std::vector<std::string> pictures;  // paths under /sandbox/files/, each its own thumbnail
+    std::int64_t now_s = 0;
+};
+// Adds the listing; answers its id.
+std::int64_t add_member_listing(Db& db, const NewMemberListing& listing);
+
+// A seeded picture's large and small files, as the seed stores them.
 std::string picture_path(int number);
 std::string thumbnail_path(int number);
 

@@ -25,7 +25,8 @@ const AreaRegistration kRegistration{{
               // lang: zh, ko or both (the texts carry both scripts). seller_id is a member's id
               // or, for a resident who is no member of this sandbox, an id of their own with
               // seller_name. price in fen. status: available, reserved, sold, paused, completed.
-              // pictures: a JSON list of picture numbers (files under /sandbox/files/market/);
+              // pictures: a JSON list of seeded picture numbers (files under
+              // /sandbox/files/market/) and paths of members' uploads under /sandbox/files/;
               // video: a path there or empty.
               "CREATE TABLE IF NOT EXISTS market_listings ("
               "  id INTEGER PRIMARY KEY,"

@@ -1,0 +1,327 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { ref } from 'vue';
+import { buildLocationFields, categoryNameForLocale, publishCategoryFromRecord } from '@/api/publish';
+import { loadRegionTree } from '@/api/regions';
+import { PUBLISH_DRAFT_STORAGE_KEY } from '@/constants/storageKeys';
+import { parsePublishDraft } from '@/components/publish/publishDraft';
+import { usePublishForm } from '@/components/publish/usePublishForm';
+import { service } from '../support/serviceClient';
+
+vi.mock('@/api/ServiceClient', (original) =>
+  import('../support/serviceClient').then((support) => support.mockServiceClient(original)),
+);
+
+const TOP = {
+  category_list: { 1: { gc_id: 1, gc_name: '数码|디지털', have_child: '1' }, 2: { gc_id: 2, gc_name: '其他' } },
+};
+const PHONES = { category_list: [{ gc_id: 11, gc_parent_id: 1, gc_name_raw: '手机|휴대폰', have_child: 0 }] };
+
+/** Answers the category tree by parent; the region tree fails, so the built-in cities are used. */
+function serveTree(): void {
+  service.get.mockImplementation(async (controller, _method, query) => {
+    if (controller === 'area') throw new Error('offline');
+    if (!query?.parent_id) return TOP;
+    if (query.parent_id === '1') return PHONES;
+    return { category_list: [] };
+  });
+}
+
+function photo(name: string): File {
+  return new File([new Uint8Array([1, 2, 3])], name, { type: 'image/jpeg' });
+}
+
+function makeForm(signedIn = true, locale = 'zh-Hans') {
+  const urls = { create: vi.fn((file: File) => `blob:${file.name}`), revoke: vi.fn() };
+  const form = usePublishForm({ signedIn: ref(signedIn), locale: ref(locale), t: (key) => key, objectUrls: urls });
+  return { form, urls };
+}
+
+/** Opens the form and waits until cities and categories are in. */
+async function opened(form: ReturnType<typeof makeForm>['form']): Promise<void> {
+  form.open();
+  await vi.waitFor(() => expect(form.state.cities.length > 0 && !form.state.categoriesLoading).toBe(true));
+}
+
+async function fillUsedListing(form: ReturnType<typeof makeForm>['form']): Promise<void> {
+  await opened(form);
+  form.state.title = '  旧手机 ';
+  form.state.description = ' 九成新 ';
+  form.state.price = 12.5;
+  await form.chooseCategory(0, '1');
+  await form.chooseCategory(1, '11');
+}
+
+beforeEach(() => {
+  service.reset();
+  localStorage.clear();
+});
+
+describe('the draft', () => {
+  it.each([
+    ['nothing stored', null, { type: 'used', title: '', price: '', selectedRegionId: '1674', selectedCategoryIds: [] }],
+    [
+      'a whole draft',
+      '{"type":"community","title":" a ","description":"b","price":12.5,"selectedRegionId":"1677","selectedDistrictId":"","selectedCategoryIds":["1",""," ",3]}',
+      {
+        type: 'community',
+        title: ' a ',
+        price: '12.5',
+        selectedRegionId: '1677',
+        selectedCategoryIds: ['1', ' ', '3'],
+      },
+    ],
+    [
+      'malformed fields',
+      '{"type":"shop","title":{"x":1},"price":null,"selectedRegionId":7,"selectedCategoryIds":"1,2"}',
+      { type: 'used', title: '', price: '', selectedRegionId: '7', selectedCategoryIds: [] },
+    ],
+  ])('reads %s', (_case, stored, expected) => {
+    expect(parsePublishDraft(stored)).toMatchObject(expected);
+  });
+
+  it.each(['{not json', '[1,2]', '"text"'])('is dropped when it cannot be read: %s', async (stored) => {
+    localStorage.setItem(PUBLISH_DRAFT_STORAGE_KEY, stored);
+    serveTree();
+    const { form } = makeForm();
+    form.state.title = 'kept';
+    await opened(form);
+    expect(localStorage.getItem(PUBLISH_DRAFT_STORAGE_KEY)).toBeNull();
+    expect(form.state.title).toBe('kept');
+  });
+
+  it('comes back on the next opening after a close, without the photos', async () => {
+    serveTree();
+    const { form, urls } = makeForm();
+    await fillUsedListing(form);
+    form.chooseCity('1674');
+    form.state.districtId = '45060';
+    form.choosePhotos([photo('a.jpg')]);
+    form.close();
+    expect(urls.revoke).toHaveBeenCalledWith('blob:a.jpg');
+
+    const { form: again } = makeForm();
+    await opened(again);
+    expect(again.state).toMatchObject({
+      mode: 'used',
+      title: '  旧手机 ',
+      description: ' 九成新 ',
+      price: '12.5',
+      cityId: '1674',
+      districtId: '45060',
+      chosenCategoryIds: ['1', '11'],
+      photos: [],
+    });
+    expect(again.state.categoryLevels.map((level) => level.length)).toEqual([2, 1]);
+    expect(again.categoryComplete.value).toBe(true);
+  });
+});
+
+describe('categories and places', () => {
+  it.each([
+    ['数码|디지털', 'ko', '디지털'],
+    ['数码|디지털', 'zh-Hans', '数码'],
+    [' |디지털| ', 'zh-Hans', '디지털'],
+    ['数码', 'ko', '数码'],
+    [' | ', 'ko', ''],
+  ])('names %j in %s as %j', (raw, locale, name) => {
+    expect(categoryNameForLocale(raw, locale)).toBe(name);
+  });
+
+  it('reads have_child as a number', () => {
+    expect(publishCategoryFromRecord({ gc_id: 5, have_child: '1' }, 'ko').hasChild).toBe(true);
+    expect(publishCategoryFromRecord({ gc_id: 5, have_child: true }, 'ko').hasChild).toBe(true);
+    expect(publishCategoryFromRecord({ gc_id: 5, have_child: '2' }, 'ko').hasChild).toBe(false);
+  });
+
+  it('writes the place in Chinese for the service and in the UI language for the preview', async () => {
+    service.get.mockRejectedValue(new Error('offline'));
+    const cities = await loadRegionTree('ko');
+    const yanji = cities.find((city) => city.id === '1674') ?? null;
+    const district = yanji?.districts.find((entry) => entry.id === '45060') ?? null;
+    expect(buildLocationFields(yanji, district)).toEqual({
+      area_id: 45060,
+      province_id: 7,
+      city_id: 1674,
+      province: '吉林',
+      city: '延边',
+      area: '延吉',
+      township: '发展区',
+      area_info: '吉林 延边 延吉 发展区',
+      address: '吉林 延边 延吉 发展区',
+      fullAddress: '吉林 延边 延吉 发展区',
+    });
+    expect(buildLocationFields(null, null)).toMatchObject({ area_id: 0, city_id: 129, area_info: '吉林 延边' });
+
+    serveTree();
+    const { form } = makeForm(true, 'ko');
+    await opened(form);
+    form.state.districtId = '45060';
+    expect(form.location.value).toBe('지린성 연변 연길 발전구');
+    form.chooseCity('1671');
+    expect([form.state.districtId, form.location.value]).toEqual(['', '지린성 연변 화룡']);
+  });
+
+  it('drops deeper levels when a higher one changes, and a childless parent cannot complete', async () => {
+    serveTree();
+    const { form } = makeForm();
+    await fillUsedListing(form);
+    await form.chooseCategory(0, '2');
+    expect([form.state.categoryLevels.length, form.state.chosenCategoryIds]).toEqual([1, ['2']]);
+    expect(form.categoryComplete.value).toBe(true);
+
+    // A parent whose child level comes back empty stays the chosen category, and it has children.
+    form.state.categoryLevels[0][1].hasChild = true;
+    await form.chooseCategory(0, '2');
+    expect(form.state.categoryLevels.length).toBe(1);
+    expect(form.ready.value).toBe(false);
+  });
+
+  it('shows the load failure under the selects and keeps no levels after a failed rebuild', async () => {
+    service.get.mockRejectedValue(new Error('offline'));
+    const { form } = makeForm();
+    await opened(form);
+    expect(form.state.categoryLevels).toEqual([]);
+    expect(form.state.categoryError).toBe('publish.categoryLoadFailed');
+  });
+});
+
+describe('photos', () => {
+  it('keeps the first nine of a choice and lets the previous previews go', () => {
+    const { form, urls } = makeForm();
+    form.choosePhotos(Array.from({ length: 12 }, (_, i) => photo(`${i}.jpg`)));
+    expect(form.state.previews).toEqual(Array.from({ length: 9 }, (_, i) => `blob:${i}.jpg`));
+    form.choosePhotos([photo('new.png')]);
+    expect(urls.revoke).toHaveBeenCalledTimes(9);
+    expect(form.state.photos.map((file) => file.name)).toEqual(['new.png']);
+  });
+});
+
+describe('submitting', () => {
+  it('uploads the photos in order, then publishes the listing with their names, and clears the form', async () => {
+    serveTree();
+    const { form } = makeForm();
+    await fillUsedListing(form);
+    form.choosePhotos([photo('a.jpg'), photo('b.png')]);
+    service.upload.mockResolvedValueOnce({ image_name: 'img-a' }).mockResolvedValueOnce({ path: 'img-b' });
+    service.postJson.mockResolvedValueOnce(null);
+
+    expect(await form.submit()).toBe(true);
+    expect(service.upload.mock.calls.map((call) => [call[0], call[1], (call[2] as File).name])).toEqual([
+      ['member_personal_store', 'image_upload', 'a.jpg'],
+      ['member_personal_store', 'image_upload', 'b.png'],
+    ]);
+    expect(service.postJson).toHaveBeenCalledWith(
+      'member_personal_store',
+      'publish_items',
+      expect.objectContaining({
+        title: '旧手机',
+        body: '九成新',
+        price: '12.5',
+        market_price: '12.5',
+        cate_id: 11,
+        cate_name: '手机',
+        area_id: 1674,
+        is_free: 0,
+        trade_type: 'sale',
+        image_names: ['img-a', 'img-b'],
+        items_video: '',
+      }),
+    );
+    expect(form.state).toMatchObject({ title: '', price: '', chosenCategoryIds: [], photos: [], error: '' });
+    expect(form.state.categoryLevels.length).toBe(1);
+    expect(localStorage.getItem(PUBLISH_DRAFT_STORAGE_KEY)).toBeNull();
+  });
+
+  it('publishes an empty price as a free listing and refuses a negative one', async () => {
+    serveTree();
+    const { form } = makeForm();
+    await fillUsedListing(form);
+    form.state.price = -1;
+    expect(form.ready.value).toBe(false);
+    form.state.price = '';
+    service.postJson.mockResolvedValueOnce(null);
+    expect(await form.submit()).toBe(true);
+    expect(service.postJson.mock.calls[0][2]).toMatchObject({
+      price: '0',
+      market_price: '0',
+      is_free: 1,
+      trade_type: 'free',
+    });
+  });
+
+  it.each([
+    [
+      'an upload answer without a name',
+      () => service.upload.mockResolvedValueOnce({ image_name: '' }),
+      'publish.uploadFailed',
+    ],
+    ['a failed upload request', () => service.upload.mockRejectedValueOnce(new Error('timeout')), 'publish.failed'],
+  ])('stops at %s and keeps the form and the draft', async (_case, failFirst, message) => {
+    serveTree();
+    const { form } = makeForm();
+    await fillUsedListing(form);
+    form.choosePhotos([photo('a.jpg'), photo('b.jpg')]);
+    failFirst();
+
+    expect(await form.submit()).toBe(false);
+    expect(service.upload).toHaveBeenCalledTimes(1);
+    expect(service.postJson).not.toHaveBeenCalled();
+    expect([form.state.error, form.state.submitting, form.state.title]).toEqual([message, false, '  旧手机 ']);
+    expect(parsePublishDraft(localStorage.getItem(PUBLISH_DRAFT_STORAGE_KEY))?.title).toBe('  旧手机 ');
+  });
+
+  it('keeps the form when the publish call fails', async () => {
+    serveTree();
+    const { form } = makeForm();
+    await fillUsedListing(form);
+    service.postJson.mockRejectedValueOnce(new Error('down'));
+    expect(await form.submit()).toBe(false);
+    expect([form.state.error, form.state.chosenCategoryIds]).toEqual(['publish.failed', ['1', '11']]);
+  });
+
+  it('publishes a community post without category or price, to the community methods', async () => {
+    serveTree();
+    const { form } = makeForm(true, 'ko');
+    await opened(form);
+    form.state.mode = 'community';
+    form.state.title = '길고양이';
+    form.state.description = '찾아요';
+    form.state.price = -5;
+    form.choosePhotos([photo('cat.heic')]);
+    service.upload.mockResolvedValueOnce({ file_id: 'f1' });
+    service.postJson.mockResolvedValueOnce(null);
+    expect(form.ready.value).toBe(true);
+
+    expect(await form.submit()).toBe(true);
+    expect(service.upload.mock.calls[0].slice(0, 2)).toEqual(['member_neighborhood_hub', 'life_image_upload']);
+    expect(service.postJson).toHaveBeenCalledWith(
+      'member_neighborhood_hub',
+      'publish_life',
+      expect.objectContaining({
+        title: '길고양이',
+        body: '찾아요',
+        location: '吉林 延边 延吉',
+        class_id: 22,
+        class_name: 'publish.community',
+        image_paths: ['f1'],
+        latitude: 0,
+        longitude: 0,
+      }),
+    );
+  });
+
+  it('asks for sign-in or the missing fields before sending anything', async () => {
+    serveTree();
+    const signedOut = makeForm(false).form;
+    await opened(signedOut);
+    expect(await signedOut.submit()).toBe(false);
+    expect(signedOut.state.error).toBe('publish.loginRequired');
+
+    const { form } = makeForm();
+    await opened(form);
+    form.state.title = '   ';
+    expect(await form.submit()).toBe(false);
+    expect(form.state.error).toBe('publish.required');
+    expect(service.upload).not.toHaveBeenCalled();
+  });
+});
