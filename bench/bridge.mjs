@@ -1,6 +1,9 @@
 // Bridge benchmark, in the real window against the sandbox: the page's hostFetch (through the
 // host's HTTP commands) beside the web view's own fetch, on the same URLs, in one run:
 // per-request time of a small GET, throughput of a 10 MB body, and a 5 MB multipart upload.
+// A fourth line reads the same 10 MB body with each frame fetched as an answer of the IPC
+// endpoint instead of a script message reply: the road the bridge did not take for answers,
+// measured beside the one it took.
 // The workloads are /v1 methods: the web view's fetch is cross-origin, and only /v1 answers it.
 // hostFetch is the UI's own module, compiled from its source and run in the page.
 // Not a test: nothing here passes or fails.
@@ -14,6 +17,21 @@ import { SANDBOX_ORIGIN } from '../e2e/support/sandbox.mjs';
 const workload = `${hostBridgeScript()}
   const [transport, kind, origin, rounds] = arguments;
   const send = transport === 'host' ? hostFetch : (input, init) => fetch(input, init);
+  // The body's frames as answers of the IPC endpoint (a scheme answer each).
+  const readThroughEndpoint = async (url) => {
+    const call = async (command, args) => {
+      const answer = await fetch('ipc://localhost/call', { method: 'POST', body: JSON.stringify({ command, args }) });
+      return answer.headers.get('content-type').startsWith('application/json') ? answer.json() : answer.arrayBuffer();
+    };
+    const rid = await call('plugin:http|fetch', { clientConfig: { method: 'GET', url, headers: [] } });
+    const head = await call('plugin:http|fetch_send', { rid });
+    let size = 0;
+    for (;;) {
+      const frame = new Uint8Array(await call('plugin:http|fetch_read_body', { rid: head.rid }));
+      if (frame[frame.length - 1] === 1) return size;
+      size += frame.length - 1;
+    }
+  };
   const upload = kind === 'upload' ? new Blob([new Uint8Array(5 * 1024 * 1024).fill(120)]) : null;
   const times = [];
   for (let i = 0; i < rounds; i += 1) {
@@ -21,6 +39,9 @@ const workload = `${hostBridgeScript()}
     if (kind === 'small') {
       const response = await send(origin + '/v1/sandbox_bench/ping');
       await response.text();
+    } else if (kind === 'large' && transport === 'endpoint') {
+      const size = await readThroughEndpoint(origin + '/v1/sandbox_bench/bytes?size=' + 10 * 1024 * 1024);
+      if (size < 10 * 1024 * 1024) throw new Error('short body: ' + size);
     } else if (kind === 'large') {
       // The envelope carries the 10 MB as one text; the body is that and a few bytes more.
       const response = await send(origin + '/v1/sandbox_bench/bytes?size=' + 10 * 1024 * 1024);
@@ -42,20 +63,25 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const app = await startApp({ desktop: true, sandbox: true });
 try {
   const { session } = app;
+  const rate = (ms) => `${(10 / (ms / 1000)).toFixed(1)} MB/s (${ms.toFixed(0)} ms)`;
   const cases = [
     ['small', 'small GET, per request', 40, (ms) => `${ms.toFixed(2)} ms`],
-    ['large', '10 MB body', 5, (ms) => `${(10 / (ms / 1000)).toFixed(1)} MB/s (${ms.toFixed(0)} ms)`],
+    ['large', '10 MB body', 5, rate],
     ['upload', '5 MB multipart upload', 5, (ms) => `${ms.toFixed(0)} ms`],
+    ['large', '10 MB body, frames as endpoint answers', 5, rate, 'endpoint'],
   ];
-  for (const [kind, label, rounds, show] of cases) {
+  for (const [kind, label, rounds, show, hostTransport = 'host'] of cases) {
     const result = {};
-    for (const transport of ['host', 'webview']) {
+    for (const [name, transport] of [
+      ['host', hostTransport],
+      ['webview', 'webview'],
+    ]) {
       // One warm-up round, then the measured ones.
       const warm = await session.executeAsync(workload, transport, kind, SANDBOX_ORIGIN, 1);
       if (!warm.ok) throw new Error(`${transport} ${kind}: ${warm.error}`);
       const answer = await session.executeAsync(workload, transport, kind, SANDBOX_ORIGIN, rounds);
       if (!answer.ok) throw new Error(`${transport} ${kind}: ${answer.error}`);
-      result[transport] = median(answer.value);
+      result[name] = median(answer.value);
     }
     console.log(
       `${label}: hostFetch ${show(result.host)}, web view fetch ${show(result.webview)}, time ratio ${(result.host / result.webview).toFixed(2)}`,

@@ -17,7 +17,9 @@ namespace tamwick::http {
 class CookieJar;
 
 // A body the page has not read yet is held up to this much; beyond it the transfer pauses.
-inline constexpr std::size_t kHighWater = 1024 * 1024;
+// Large enough that a fast answer crosses the bridge in a few frames (each frame costs a round
+// trip and a base64 pass), small enough that a page that reads slowly pins little memory.
+inline constexpr std::size_t kHighWater = 4 * 1024 * 1024;
 
 enum class Phase {
     kConfigured,  // kept, not sent
@@ -55,6 +57,7 @@ struct Transfer {
     long hops = 0;
     Phase phase = Phase::kConfigured;
     Reply send_reply;
+    bool first_frames = false;  // the head carries the frames at hand
     Reply read_reply;
     CookieJar* cookies = nullptr;  // told when a head may have set cookies
     std::uint64_t max_body = 0;    // decoded bytes one hop may bring
