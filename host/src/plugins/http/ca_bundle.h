@@ -2,6 +2,8 @@
 // extra authority (the sandbox's) besides it, never instead of it.
 #pragma once
 
+#include <curl/curl.h>
+
 #include <string>
 
 namespace tamwick::http {
@@ -10,5 +12,25 @@ namespace tamwick::http {
 // is no extra file (libcurl then reads the system store itself) or it cannot be read, which is
 // reported on stderr: the client then trusts the system store only.
 std::string ca_bundle_with(const std::string& extra_ca_file);
+
+// The same authorities, read once into one certificate store that every new connection uses.
+// libcurl otherwise reads and parses the whole system bundle again for each new connection:
+// about 20 ms here, paid by every request that finds no connection to reuse (the service may
+// close one after a few requests). Only with libcurl on OpenSSL; elsewhere, or when the store
+// cannot be read, `usable()` is false and libcurl reads the authorities itself as before.
+class TrustStore {
+  public:
+    explicit TrustStore(const std::string& extra_ca_file);
+    ~TrustStore();
+    TrustStore(const TrustStore&) = delete;
+    TrustStore& operator=(const TrustStore&) = delete;
+
+    bool usable() const { return store_ != nullptr; }
+    // Sets `easy` to verify against this store (certificates and host names stay checked).
+    void apply(CURL* easy) const;
+
+  private:
+    void* store_ = nullptr;  // X509_STORE
+};
 
 }  // namespace tamwick::http

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/error_texts.h"
+#include "plugins/http/ca_bundle.h"
 #include "plugins/http/cookie_jar.h"
 
 namespace tamwick::http {
@@ -136,7 +137,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 // The options of one hop. Verification stays on whatever the request says.
-bool configure(Transfer& t, CURLSH* share, const std::string& ca_bundle) {
+bool configure(Transfer& t, CURLSH* share, const std::string& ca_bundle,
+               const TrustStore* trust) {
     if (t.easy != nullptr) curl_easy_cleanup(t.easy);
     t.easy = curl_easy_init();
     if (t.easy == nullptr) return false;
@@ -170,7 +172,9 @@ bool configure(Transfer& t, CURLSH* share, const std::string& ca_bundle) {
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, each hop held to the scope
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!ca_bundle.empty()) {
+    if (trust != nullptr) {
+        trust->apply(e);
+    } else if (!ca_bundle.empty()) {
         curl_blob blob{const_cast<char*>(ca_bundle.data()), ca_bundle.size(), CURL_BLOB_NOCOPY};
         curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
     }
@@ -231,8 +235,9 @@ Transfer::~Transfer() {
     if (easy != nullptr) curl_easy_cleanup(easy);
 }
 
-bool Transfer::configure_hop(CURLSH* share, const std::string& ca_bundle) {
-    return configure(*this, share, ca_bundle);
+bool Transfer::configure_hop(CURLSH* share, const std::string& ca_bundle,
+                             const TrustStore* trust) {
+    return configure(*this, share, ca_bundle, trust);
 }
 
 void Transfer::reset_hop() {

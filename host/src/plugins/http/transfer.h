@@ -15,6 +15,7 @@
 namespace tamwick::http {
 
 class CookieJar;
+class TrustStore;
 
 // A body the page has not read yet is held up to this much; beyond it the transfer pauses.
 // Large enough that a fast answer crosses the bridge in a few frames (each frame costs a round
@@ -43,7 +44,8 @@ struct Transfer {
     // A fresh easy handle for the hop to `url`, set up from the request. A fresh one per hop:
     // curl_easy_reset leaks the cookie-file setting, and the connections live in the multi
     // handle anyway. False when libcurl cannot make one.
-    bool configure_hop(CURLSH* share, const std::string& ca_bundle);
+    // Verifies against `trust` when given, else against `ca_bundle` (or libcurl's own store).
+    bool configure_hop(CURLSH* share, const std::string& ca_bundle, const TrustStore* trust);
     void reset_hop();
     bool has_location() const;
     // libcurl's error for `code`, with the detail of the error buffer when there is one.

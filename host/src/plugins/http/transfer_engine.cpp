@@ -48,7 +48,8 @@ std::string lower(std::string text) {
 
 TransferEngine::TransferEngine(EngineConfig config) : config_(std::move(config)) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    ca_bundle_ = ca_bundle_with(config_.extra_ca_file);
+    trust_ = std::make_unique<TrustStore>(config_.extra_ca_file);
+    if (!trust_->usable()) ca_bundle_ = ca_bundle_with(config_.extra_ca_file);
     multi_ = curl_multi_init();
     cookies_ = std::make_unique<CookieJar>(config_.cookie_file);
     thread_ = std::thread([this] { loop(); });
@@ -295,7 +296,8 @@ void TransferEngine::service() {
 
 void TransferEngine::start_hop(const std::shared_ptr<Transfer>& t) {
     t->reset_hop();
-    if (!t->configure_hop(cookies_->share(), ca_bundle_)) {
+    if (!t->configure_hop(cookies_->share(), ca_bundle_,
+                          trust_->usable() ? trust_.get() : nullptr)) {
         fail_send(t, errors::kCannotSetUpRequest);
         return;
     }

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "app/permissions.h"
+#include "plugins/http/ca_bundle.h"
 #include "plugins/http/engine_limits.h"
 #include "plugins/http/request_config.h"
 #include "shell/command.h"
@@ -97,6 +98,7 @@ class TransferEngine {
 
     EngineConfig config_;
     std::string ca_bundle_;  // system store plus the extra certificate, when one is given
+    std::unique_ptr<TrustStore> trust_;  // the same, parsed once, when libcurl can take it
 
     CURLM* multi_ = nullptr;
     std::unique_ptr<CookieJar> cookies_;
