@@ -1,8 +1,8 @@
 // Bridge benchmark, in the real window against the sandbox: the page's hostFetch (through the
 // host's HTTP commands) beside the web view's own fetch, on the same URLs, in one run:
 // per-request time of a small GET, throughput of a 10 MB body, and a 5 MB multipart upload.
-// A fourth line reads the same 10 MB body with each frame fetched as an answer of the IPC
-// endpoint instead of a script message reply: the road the bridge did not take for answers,
+// A fourth line reads the same 10 MB body with each frame as a script message reply (base64)
+// instead of a raw answer of the IPC endpoint: the road the bridge did not take for answers,
 // measured beside the one it took.
 // The workloads are /v1 methods: the web view's fetch is cross-origin, and only /v1 answers it.
 // hostFetch is the UI's own module, compiled from its source and run in the page.
@@ -17,17 +17,28 @@ import { SANDBOX_ORIGIN } from '../e2e/support/sandbox.mjs';
 const workload = `${hostBridgeScript()}
   const [transport, kind, origin, rounds] = arguments;
   const send = transport === 'host' ? hostFetch : (input, init) => fetch(input, init);
-  // The body's frames as answers of the IPC endpoint (a scheme answer each).
-  const readThroughEndpoint = async (url) => {
-    const call = async (command, args) => {
-      const answer = await fetch('ipc://localhost/call', { method: 'POST', body: JSON.stringify({ command, args }) });
-      return answer.headers.get('content-type').startsWith('application/json') ? answer.json() : answer.arrayBuffer();
-    };
-    const rid = await call('plugin:http|fetch', { clientConfig: { method: 'GET', url, headers: [] } });
-    const head = await call('plugin:http|fetch_send', { rid });
+  // The body's frames as script message replies (base64 text), posted on the bridge's raw
+  // call event as its script does for calls that carry no bytes.
+  let nextCall = 1;
+  const postMessageCall = (command, args) =>
+    new Promise((resolve, reject) => {
+      const id = 'bench' + nextCall++;
+      const listen = (event) => {
+        if (!event.detail.startsWith(id + ':')) return;
+        document.removeEventListener('tamwick-bridge-answer', listen);
+        const text = event.detail.slice(id.length + 3);
+        if (event.detail.charAt(id.length + 1) !== '1') return reject(new Error(text));
+        resolve(text.startsWith('{"bytes":"') ? Uint8Array.fromBase64(text.slice(10, -2)) : JSON.parse(text).json);
+      };
+      document.addEventListener('tamwick-bridge-answer', listen);
+      document.dispatchEvent(new CustomEvent('tamwick-bridge-call', { detail: id + ':' + JSON.stringify({ command, args }) }));
+    });
+  const readThroughMessages = async (url) => {
+    const rid = await postMessageCall('plugin:http|fetch', { clientConfig: { method: 'GET', url, headers: [] } });
+    const head = await postMessageCall('plugin:http|fetch_send', { rid });
     let size = 0;
     for (;;) {
-      const frame = new Uint8Array(await call('plugin:http|fetch_read_body', { rid: head.rid }));
+      const frame = await postMessageCall('plugin:http|fetch_read_body', { rid: head.rid });
       if (frame[frame.length - 1] === 1) return size;
       size += frame.length - 1;
     }
@@ -39,8 +50,8 @@ const workload = `${hostBridgeScript()}
     if (kind === 'small') {
       const response = await send(origin + '/v1/sandbox_bench/ping');
       await response.text();
-    } else if (kind === 'large' && transport === 'endpoint') {
-      const size = await readThroughEndpoint(origin + '/v1/sandbox_bench/bytes?size=' + 10 * 1024 * 1024);
+    } else if (kind === 'large' && transport === 'messages') {
+      const size = await readThroughMessages(origin + '/v1/sandbox_bench/bytes?size=' + 10 * 1024 * 1024);
       if (size < 10 * 1024 * 1024) throw new Error('short body: ' + size);
     } else if (kind === 'large') {
       // The envelope carries the 10 MB as one text; the body is that and a few bytes more.
@@ -68,7 +79,7 @@ try {
     ['small', 'small GET, per request', 40, (ms) => `${ms.toFixed(2)} ms`],
     ['large', '10 MB body', 5, rate],
     ['upload', '5 MB multipart upload', 5, (ms) => `${ms.toFixed(0)} ms`],
-    ['large', '10 MB body, frames as endpoint answers', 5, rate, 'endpoint'],
+    ['large', '10 MB body, frames as script message replies', 5, rate, 'messages'],
   ];
   for (const [kind, label, rounds, show, hostTransport = 'host'] of cases) {
     const result = {};

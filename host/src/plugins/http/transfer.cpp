@@ -137,8 +137,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 // The options of one hop. Verification stays on whatever the request says.
-bool configure(Transfer& t, CURLSH* share, const std::string& ca_bundle,
-               const TrustStore* trust) {
+bool configure(Transfer& t, CURLSH* share, const std::string& ca_bundle, const TrustStore* trust) {
     if (t.easy != nullptr) curl_easy_cleanup(t.easy);
     t.easy = curl_easy_init();
     if (t.easy == nullptr) return false;
@@ -235,8 +234,7 @@ Transfer::~Transfer() {
     if (easy != nullptr) curl_easy_cleanup(easy);
 }
 
-bool Transfer::configure_hop(CURLSH* share, const std::string& ca_bundle,
-                             const TrustStore* trust) {
+bool Transfer::configure_hop(CURLSH* share, const std::string& ca_bundle, const TrustStore* trust) {
     return configure(*this, share, ca_bundle, trust);
 }
 

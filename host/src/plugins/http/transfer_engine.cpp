@@ -16,6 +16,8 @@ namespace {
 // is faster (256 KiB frames made a 10 MB answer a third slower than the web view's own fetch),
 // but a frame is also base64 text held whole on both sides, so not larger than this.
 constexpr std::size_t kMaxFrame = 768 * 1024;
+// The largest piece that travels with a response head.
+constexpr std::size_t kMaxHeadFrame = 64 * 1024;
 // Ids kept after their object ended (cancelled before sending, answers without a body).
 constexpr std::size_t kMaxRemembered = 1024;
 
@@ -332,8 +334,9 @@ void TransferEngine::promote(const std::shared_ptr<Transfer>& t) {
     } else {
         t->phase = Phase::kBody;
         bodies_[{t->view, t->bid}] = t;
-        if (t->first_frames) {
-            // What has arrived with the head travels with it, read as the reads would.
+        if (t->first_frames && t->buffer.size() <= kMaxHeadFrame) {
+            // What has arrived with the head travels with it, read as the reads would. Only a
+            // small piece: the head is JSON, and large frames cross faster as frames.
             Json frames = Json::array();
             if (!t->buffer.empty()) frames.push_back(Json::binary(take_frame(*t)));
             if (t->buffer.empty() && t->done && t->error.empty()) {

@@ -57,8 +57,9 @@ class TransferEngine {
     // Keeps a request, unsent, and answers its id.
     void create(std::uint64_t view, RequestConfig request, Reply reply);
     // Sends it and answers the response head with a new body id. With `first_frames`, the head
-    // also carries, as "frames", the body frames already at hand (the pieces, and the end frame
-    // when the body is complete), which count as read: a small answer needs no further call.
+    // also carries, as "frames", the body frames already at hand when they are few (the piece,
+    // and the end frame when the body is complete), which count as read: a small answer needs
+    // no further call.
     void send(std::uint64_t view, std::uint64_t rid, Reply reply, bool first_frames = false);
     // Answers the next body frame: a piece followed by 0, or the single byte 1 at the end.
     void read_body(std::uint64_t view, std::uint64_t bid, Reply reply);

@@ -129,16 +129,20 @@ constexpr const char kPageScript[] = R"JS((function () {
   };
 
   // A call that carries bytes (a request body) goes to the IPC endpoint with its bytes raw:
-  // the call's JSON, the byte value replaced by {"$body": length}, a newline, and the bytes.
-  // The answer's content type says what it is: JSON, bytes, or the failure's text.
+  // the call's JSON, the byte value replaced by {"$body": length}, a newline, and the bytes;
+  // so does a read of a response body, whose frame comes back raw. The answer's content type
+  // says what it is: JSON, bytes, or the failure's text.
   var ipcFetch = typeof fetch === 'function' ? fetch.bind(window) : null;
   var encodeText = TextEncoder.prototype.encode.bind(new TextEncoder());
-  var postWithBytes = function (text, bytes) {
-    var head = encodeText(text);
-    var body = new Uint8Array(head.length + 1 + bytes.length);
-    body.set(head);
-    body[head.length] = 10;
-    body.set(bytes, head.length + 1);
+  var postToEndpoint = function (text, bytes) {
+    var body = text;
+    if (bytes !== null) {
+      var head = encodeText(text);
+      body = new Uint8Array(head.length + 1 + bytes.length);
+      body.set(head);
+      body[head.length] = 10;
+      body.set(bytes, head.length + 1);
+    }
     return ipcFetch('@IPC_URL@', { method: 'POST', body: body, cache: 'no-store' })
       .then(function (response) {
         var type = response.headers.get('content-type') || '';
@@ -220,7 +224,8 @@ constexpr const char kPageScript[] = R"JS((function () {
     } catch (failure) {
       return Promise.reject(failureText(failure));
     }
-    if (raw !== null) return postWithBytes(text, raw);
+    // Body frames come back as the endpoint's raw answers: no base64 on either side.
+    if (raw !== null || (command === readCommand && ipcFetch)) return postToEndpoint(text, raw);
     var id = nextId++;
     return new Promise(function (resolve, reject) {
       waiting.set(id, { resolve: resolve, reject: reject });
