@@ -48,8 +48,11 @@ const workload = `${hostBridgeScript()}
   for (let i = 0; i < rounds; i += 1) {
     const started = performance.now();
     if (kind === 'small') {
-      const response = await send(origin + '/v1/sandbox_bench/ping');
-      await response.text();
+      // Ten in a row per round: the page's clock ticks in whole milliseconds.
+      for (let j = 0; j < 10; j += 1) {
+        const response = await send(origin + '/v1/sandbox_bench/ping');
+        await response.text();
+      }
     } else if (kind === 'large' && transport === 'messages') {
       const size = await readThroughMessages(origin + '/v1/sandbox_bench/bytes?size=' + 10 * 1024 * 1024);
       if (size < 10 * 1024 * 1024) throw new Error('short body: ' + size);
@@ -65,7 +68,7 @@ const workload = `${hostBridgeScript()}
       const answer = await response.json();
       if (!(answer.data?.received >= 5 * 1024 * 1024)) throw new Error('short upload: ' + JSON.stringify(answer).slice(0, 200));
     }
-    times.push(performance.now() - started);
+    times.push((performance.now() - started) / (kind === 'small' ? 10 : 1));
   }
   return times;`;
 
@@ -76,7 +79,7 @@ try {
   const { session } = app;
   const rate = (ms) => `${(10 / (ms / 1000)).toFixed(1)} MB/s (${ms.toFixed(0)} ms)`;
   const cases = [
-    ['small', 'small GET, per request', 40, (ms) => `${ms.toFixed(2)} ms`],
+    ['small', 'small GET, per request', 15, (ms) => `${ms.toFixed(2)} ms`],
     ['large', '10 MB body', 5, rate],
     ['upload', '5 MB multipart upload', 5, (ms) => `${ms.toFixed(0)} ms`],
     ['large', '10 MB body, frames as script message replies', 5, rate, 'messages'],

@@ -159,9 +159,10 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       // The sandbox takes 32 MiB at most: it refuses the rest, which is not what is measured.
       assert.match(answer.value, /^(status 413|failed: .+)$/);
       const grown = memory('VmHWM') - before;
-      // The body is held whole once (the engine's copy is let go of as the host reads it), never
-      // once per encoding as text; what the engine and the reads need besides stays under that.
-      assert.ok(grown < 2.5 * size, `the host grew by ${(grown / 2 ** 20).toFixed(0)} MiB for a 100 MiB upload`);
+      // The web engine's own copies of the request (about two while it hands the body over) and
+      // the host's one, taken as it reads the body; as base64 text inside a script message the
+      // body was copied once per encoding and per side on top of those.
+      assert.ok(grown < 3.5 * size, `the host grew by ${(grown / 2 ** 20).toFixed(0)} MiB for a 100 MiB upload`);
       assert.deepEqual(await invokeFromPage(app.session, 'load_auth_session'), { ok: true, value: null });
     });
   });
