@@ -1,5 +1,5 @@
-// The host's one base64 (the standard alphabet, with padding): the bridge carries bytes as
-// base64 text in both directions, because neither of its channels carries binary values.
+// The host's one base64 (the standard alphabet, with padding): bytes that travel inside the
+// bridge's script messages are base64 text, since that channel carries no binary values.
 #pragma once
 
 #include <cstdint>

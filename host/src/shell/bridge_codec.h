@@ -5,37 +5,39 @@
 // scripts are in shell/webkit/bridge.cpp), which makes one JSON text of the call,
 // {"command": name, "args": {...}}, and sends it by one of two paths:
 //
-// - Script messages, for every call that carries no bytes (and that is nearly all of them,
-//   reads of response bodies included). The page's script hands the text to the bridge's
-//   isolated script world, which alone sees the WebKit script message channel kBridgeChannel
-//   and posts [its document's origin, the text] there; the host checks the origin, parses the
-//   text here, and the answer goes back through the message's reply, as JSON text again:
+// - Script messages, for every call that carries no bytes either way (nearly all of them).
+//   The page's script hands the text to the bridge's isolated script world, which alone sees
+//   the WebKit script message channel kBridgeChannel and posts [its document's origin, the
+//   text] there; the host checks the origin, parses the text here, and the answer goes back
+//   through the message's reply, as JSON text again:
 //     {"json": value}          a JSON answer (null for "no result")
 //     {"bytes": "<base64>"}    a byte answer, which the script turns into a fresh ArrayBuffer
 //     an error message         a failure: the script rejects with the plain text
 //   Byte values inside a JSON answer travel tagged {"$bytes": "<base64>"}.
 // - The IPC endpoint (ipc://localhost/call, a scheme of the host's own that the page's policy
-//   lets it reach), for a call that carries bytes: a request body on its way to the service.
-//   The page POSTs the call's JSON with the byte value replaced by {"$body": length}, then a
-//   newline, then the bytes raw; IpcCallReader reads that as WebKit hands the body over and
-//   puts the bytes, once, where the tag stood. The answer is the request's response: JSON text
-//   (application/json), bytes (application/octet-stream) or the failure's text (text/plain).
-//   Only a request from our page's origin (the engine sets Origin; no script can) in a view
-//   that shows our page is read at all; anything else gets a bare 403 it cannot even read.
+//   lets it reach), for the calls whose bytes are large: a call that carries bytes (a request
+//   body on its way to the service) and a read of a response body. The page POSTs the call's
+//   JSON, with a byte value replaced by {"$body": length}, then a newline and the bytes raw;
+//   IpcCallReader reads that as WebKit hands the body over and puts the bytes, once, where the
+//   tag stood. The answer is the request's response: JSON text (application/json), the bytes
+//   raw (application/octet-stream), or the failure's text (text/plain). Only a request from
+//   our page's origin (the engine sets Origin; no script can) in a view that shows our page is
+//   read at all; anything else gets a bare 403 it cannot even read.
 // Both paths end in the same router call, with the same caller: the same capability table,
 // the same argument checks, the same answers and errors.
 //
 // Why bytes travel this way. The script channel carries neither binary values nor, cheaply,
 // long lists: as a JSON list of numbers a 5 MB upload cost about 4 s, as tagged base64 inside
-// the message about 0.3 s (encoded, copied and decoded on both sides). Raw through the IPC
-// endpoint it costs what the web view's own upload costs. Answers go the other way: the
-// engine reads a scheme's answer in small pieces (about half the speed of its own fetch for
-// 10 MB), while a few large base64 frames through the message reply, decoded by the engine's
-// native base64, keep up with it; so body frames stay on the script channel, and the HTTP
-// send hands the frames already at hand back with the response head (the bridge script keeps
-// them for the page's next reads, so a small answer takes two calls in all). The HTTP plugin
-// still accepts a body as a plain JSON list of numbers 0 to 255, or as tagged base64 in a
-// script message, as any caller of the command may send one; the bridge itself makes neither.
+// the message several times the web view's own upload (encoded, copied and decoded on both
+// sides). Raw through the endpoint it costs about what the web view's own upload costs. For
+// answers both were measured side by side in the real window (bench/bridge.mjs prints both):
+// 768 KiB frames as raw endpoint answers read a 10 MB body about a third faster than the same
+// frames as base64 message replies, so frames take the endpoint too. A small answer needs no
+// read at all: the HTTP send hands the frames already at hand (a small piece and the end) back
+// with the response head, and the bridge script keeps them for the page's next reads, which
+// see the same frames in the same order. The HTTP plugin still accepts a body as a plain JSON
+// list of numbers 0 to 255, or as tagged base64 in a script message, as any caller of the
+// command may send one; the bridge itself makes neither.
 //
 // What the host accepts. Any script in the page can post to the channel or the endpoint, and
 // a call is read before the gate judges it, so its size and nesting are bounded first, by a

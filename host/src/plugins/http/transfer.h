@@ -18,8 +18,8 @@ class CookieJar;
 class TrustStore;
 
 // A body the page has not read yet is held up to this much; beyond it the transfer pauses.
-// Large enough that a fast answer crosses the bridge in a few frames (each frame costs a round
-// trip and a base64 pass), small enough that a page that reads slowly pins little memory.
+// Large enough that a fast answer keeps flowing while the page takes the frame before, small
+// enough that a page that reads slowly pins little memory.
 inline constexpr std::size_t kHighWater = 4 * 1024 * 1024;
 
 enum class Phase {

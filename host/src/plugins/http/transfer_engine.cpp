@@ -14,7 +14,8 @@ namespace {
 
 // The largest piece one read answers. Each frame costs a round trip on the bridge, so larger
 // is faster (256 KiB frames made a 10 MB answer a third slower than the web view's own fetch),
-// but a frame is also base64 text held whole on both sides, so not larger than this.
+// but a frame is held whole on both sides, and a page that reads a large answer should still
+// get it in a stream of pieces.
 constexpr std::size_t kMaxFrame = 768 * 1024;
 // The largest piece that travels with a response head.
 constexpr std::size_t kMaxHeadFrame = 64 * 1024;
