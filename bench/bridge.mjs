@@ -1,6 +1,9 @@
 // Bridge benchmark, in the real window against the sandbox: the page's hostFetch (through the
 // host's HTTP commands) beside the web view's own fetch, on the same URLs, in one run:
 // per-request time of a small GET, throughput of a 10 MB body, and a 5 MB multipart upload.
+// A fourth line reads the same 10 MB body with each frame as a script message reply (base64)
+// instead of a raw answer of the IPC endpoint: the road the bridge did not take for answers,
+// measured beside the one it took.
 // The workloads are /v1 methods: the web view's fetch is cross-origin, and only /v1 answers it.
 // hostFetch is the UI's own module, compiled from its source and run in the page.
 // Not a test: nothing here passes or fails.
@@ -14,13 +17,45 @@ import { SANDBOX_ORIGIN } from '../e2e/support/sandbox.mjs';
 const workload = `${hostBridgeScript()}
   const [transport, kind, origin, rounds] = arguments;
   const send = transport === 'host' ? hostFetch : (input, init) => fetch(input, init);
+  // The body's frames as script message replies (base64 text), posted on the bridge's raw
+  // call event as its script does for calls that carry no bytes.
+  let nextCall = 1;
+  const postMessageCall = (command, args) =>
+    new Promise((resolve, reject) => {
+      const id = 'bench' + nextCall++;
+      const listen = (event) => {
+        if (!event.detail.startsWith(id + ':')) return;
+        document.removeEventListener('tamwick-bridge-answer', listen);
+        const text = event.detail.slice(id.length + 3);
+        if (event.detail.charAt(id.length + 1) !== '1') return reject(new Error(text));
+        resolve(text.startsWith('{"bytes":"') ? Uint8Array.fromBase64(text.slice(10, -2)) : JSON.parse(text).json);
+      };
+      document.addEventListener('tamwick-bridge-answer', listen);
+      document.dispatchEvent(new CustomEvent('tamwick-bridge-call', { detail: id + ':' + JSON.stringify({ command, args }) }));
+    });
+  const readThroughMessages = async (url) => {
+    const rid = await postMessageCall('plugin:http|fetch', { clientConfig: { method: 'GET', url, headers: [] } });
+    const head = await postMessageCall('plugin:http|fetch_send', { rid });
+    let size = 0;
+    for (;;) {
+      const frame = await postMessageCall('plugin:http|fetch_read_body', { rid: head.rid });
+      if (frame[frame.length - 1] === 1) return size;
+      size += frame.length - 1;
+    }
+  };
   const upload = kind === 'upload' ? new Blob([new Uint8Array(5 * 1024 * 1024).fill(120)]) : null;
   const times = [];
   for (let i = 0; i < rounds; i += 1) {
     const started = performance.now();
     if (kind === 'small') {
-      const response = await send(origin + '/v1/sandbox_bench/ping');
-      await response.text();
+      // Ten in a row per round: the page's clock ticks in whole milliseconds.
+      for (let j = 0; j < 10; j += 1) {
+        const response = await send(origin + '/v1/sandbox_bench/ping');
+        await response.text();
+      }
+    } else if (kind === 'large' && transport === 'messages') {
+      const size = await readThroughMessages(origin + '/v1/sandbox_bench/bytes?size=' + 10 * 1024 * 1024);
+      if (size < 10 * 1024 * 1024) throw new Error('short body: ' + size);
     } else if (kind === 'large') {
       // The envelope carries the 10 MB as one text; the body is that and a few bytes more.
       const response = await send(origin + '/v1/sandbox_bench/bytes?size=' + 10 * 1024 * 1024);
@@ -33,7 +68,7 @@ const workload = `${hostBridgeScript()}
       const answer = await response.json();
       if (!(answer.data?.received >= 5 * 1024 * 1024)) throw new Error('short upload: ' + JSON.stringify(answer).slice(0, 200));
     }
-    times.push(performance.now() - started);
+    times.push((performance.now() - started) / (kind === 'small' ? 10 : 1));
   }
   return times;`;
 
@@ -42,20 +77,25 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 const app = await startApp({ desktop: true, sandbox: true });
 try {
   const { session } = app;
+  const rate = (ms) => `${(10 / (ms / 1000)).toFixed(1)} MB/s (${ms.toFixed(0)} ms)`;
   const cases = [
-    ['small', 'small GET, per request', 40, (ms) => `${ms.toFixed(2)} ms`],
-    ['large', '10 MB body', 5, (ms) => `${(10 / (ms / 1000)).toFixed(1)} MB/s (${ms.toFixed(0)} ms)`],
+    ['small', 'small GET, per request', 15, (ms) => `${ms.toFixed(2)} ms`],
+    ['large', '10 MB body', 5, rate],
     ['upload', '5 MB multipart upload', 5, (ms) => `${ms.toFixed(0)} ms`],
+    ['large', '10 MB body, frames as script message replies', 5, rate, 'messages'],
   ];
-  for (const [kind, label, rounds, show] of cases) {
+  for (const [kind, label, rounds, show, hostTransport = 'host'] of cases) {
     const result = {};
-    for (const transport of ['host', 'webview']) {
+    for (const [name, transport] of [
+      ['host', hostTransport],
+      ['webview', 'webview'],
+    ]) {
       // One warm-up round, then the measured ones.
       const warm = await session.executeAsync(workload, transport, kind, SANDBOX_ORIGIN, 1);
       if (!warm.ok) throw new Error(`${transport} ${kind}: ${warm.error}`);
       const answer = await session.executeAsync(workload, transport, kind, SANDBOX_ORIGIN, rounds);
       if (!answer.ok) throw new Error(`${transport} ${kind}: ${answer.error}`);
-      result[transport] = median(answer.value);
+      result[name] = median(answer.value);
     }
     console.log(
       `${label}: hostFetch ${show(result.host)}, web view fetch ${show(result.webview)}, time ratio ${(result.host / result.webview).toFixed(2)}`,

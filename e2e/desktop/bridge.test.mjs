@@ -1,10 +1,12 @@
 // The page's road to native code in the real app: the host's HTTP command against the
-// sandbox, the scope and permission refusals, and links that open outside the window.
+// sandbox, request bodies raw through the IPC endpoint, cancels in the middle of an upload and
+// of a download, the scope and permission refusals, and links that open outside the window.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { withApp } from '../support/app.mjs';
 import { invokeFromPage } from '../support/desktop.mjs';
 import { hostBridgeScript } from '../support/page-modules.mjs';
+import fs from 'node:fs';
 import { waitFor } from '../support/processes.mjs';
 import { SANDBOX_ORIGIN } from '../support/sandbox.mjs';
 
@@ -92,6 +94,76 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       await (await session.find('#outside-link')).click();
       await waitFor(() => app.openedLinks().includes(target), { what: 'the link handed to the system' });
       assert.equal(await session.url(), before);
+    });
+
+    it('cancels a download in the middle of its body and an upload on its way', async () => {
+      const download = await app.session.executeAsync(
+        `${hostBridgeScript()}
+         const abort = new AbortController();
+         const response = await hostFetch(arguments[0] + '/v1/sandbox_bench/bytes?size=' + (20 << 20), { signal: abort.signal });
+         const reader = response.body.getReader();
+         const first = await reader.read();
+         abort.abort();
+         let outcome = 'read on';
+         try {
+           for (;;) { if ((await reader.read()).done) break; }
+         } catch (error) { outcome = error.message; }
+         return { first: first.value.length > 0, outcome };`,
+        SANDBOX_ORIGIN,
+      );
+      assert.equal(download.ok, true, download.error);
+      assert.deepEqual(download.value, { first: true, outcome: 'Request cancelled' });
+
+      // The service holds its answer back; the cancel comes while the upload is being sent.
+      await app.sandbox.control('POST', '/sandbox/fault', { method: 'sandbox_bench/bytes', delay_ms: 20000 });
+      try {
+        const upload = await app.session.executeAsync(
+          `${hostBridgeScript()}
+           const abort = new AbortController();
+           const form = new FormData();
+           form.append('file', new Blob([new Uint8Array(8 << 20).fill(3)]), 'big.jpg');
+           const started = performance.now();
+           const sent = hostFetch(arguments[0] + '/v1/sandbox_bench/bytes', { method: 'POST', body: form, signal: abort.signal });
+           setTimeout(() => abort.abort(), 500);
+           try { await sent; return 'answered'; } catch (error) {
+             return { error: String(error.message ?? error), quick: performance.now() - started < 15000 };
+           }`,
+          SANDBOX_ORIGIN,
+        );
+        assert.equal(upload.ok, true, upload.error);
+        assert.deepEqual(upload.value, { error: 'Request cancelled', quick: true });
+      } finally {
+        await app.sandbox.control('DELETE', '/sandbox/fault');
+      }
+      assert.deepEqual(await invokeFromPage(app.session, 'load_auth_session'), { ok: true, value: null });
+    });
+
+    it('carries a 100 MB upload with the host process memory bounded', async () => {
+      const pid = app.hostPid();
+      const memory = (field) =>
+        Number(new RegExp(`${field}:\\s+(\\d+)`).exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;
+      const before = memory('VmRSS');
+      const size = 100 * 1024 * 1024;
+      const answer = await app.session.executeAsync(
+        `${hostBridgeScript()}
+         const body = new Uint8Array(arguments[1]).fill(9);
+         try {
+           const response = await hostFetch(arguments[0] + '/sandbox/bytes', { method: 'POST', body });
+           await response.arrayBuffer();
+           return 'status ' + response.status;
+         } catch (error) { return 'failed: ' + String(error.message ?? error); }`,
+        SANDBOX_ORIGIN,
+        size,
+      );
+      assert.equal(answer.ok, true, answer.error);
+      // The sandbox takes 32 MiB at most: it refuses the rest, which is not what is measured.
+      assert.match(answer.value, /^(status 413|failed: .+)$/);
+      const grown = memory('VmHWM') - before;
+      // The web engine's own copies of the request (about two while it hands the body over) and
+      // the host's one, taken as it reads the body; as base64 text inside a script message the
+      // body was copied once per encoding and per side on top of those.
+      assert.ok(grown < 3.5 * size, `the host grew by ${(grown / 2 ** 20).toFixed(0)} MiB for a 100 MiB upload`);
+      assert.deepEqual(await invokeFromPage(app.session, 'load_auth_session'), { ok: true, value: null });
     });
   });
 });

@@ -12,6 +12,7 @@
 //   desktop: true      the real app under Xvfb, with its own session bus and keyring, driven
 //                      through WebKitWebDriver: app.session, app.restart(), app.openedLinks()
 //   browser: true      the built UI in Debian's Chromium: app.open(hash, options) gives a page
+import fs from 'node:fs';
 import { after, before } from 'node:test';
 import { launchBrowser, openPage } from './browser.mjs';
 import { startDesktopEnvironment } from './desktop.mjs';
@@ -101,6 +102,20 @@ export class AppUnderTest {
     this.#running = await this.#desktop.launch(args);
     await shellReady(this.#running.session);
     return this.#running.session;
+  }
+
+  /** The process id of the running app itself (not its web processes). */
+  hostPid() {
+    const dataHome = `XDG_DATA_HOME=${this.#desktop.env.XDG_DATA_HOME}\0`;
+    for (const name of fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry))) {
+      try {
+        if (fs.readFileSync(`/proc/${name}/comm`, 'utf8').trim() !== 'tamwick-desktop') continue;
+        if (fs.readFileSync(`/proc/${name}/environ`, 'latin1').includes(dataHome)) return Number(name);
+      } catch {
+        // gone, or not ours to read
+      }
+    }
+    throw new Error('the app process is not running');
   }
 
   /** The addresses that the app handed to the system's link handler. */

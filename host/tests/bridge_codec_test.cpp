@@ -137,6 +137,70 @@ TEST(BridgeCodecTest, OnlyPagesOnTheHostsSchemeAreLocalContent) {
     }
 }
 
+// Reads a body as the IPC endpoint does, handed over in pieces of `piece` bytes.
+Result<BridgeCall> read_ipc(std::string_view body, std::size_t piece,
+                            const BridgeLimits& limits = {}) {
+    IpcCallReader reader(limits);
+    for (std::size_t at = 0; at < body.size(); at += piece) {
+        const auto part = body.substr(at, piece);
+        if (auto refused = reader.feed(
+                std::span(reinterpret_cast<const std::uint8_t*>(part.data()), part.size()))) {
+            return *refused;
+        }
+    }
+    return reader.finish();
+}
+
+TEST(IpcCallReaderTest, RawBytesTakeThePlaceOfTheirTagWhateverPiecesTheyArriveIn) {
+    const std::string body = std::string(R"({"command":"plugin:http|fetch","args":{"clientConfig":)"
+                                         R"({"method":"POST","data":{"$body":6},"headers":[]}}})") +
+                             "\n" + std::string("a\n\0\x01\xff", 5) + "\n";
+    for (const std::size_t piece : {body.size(), std::size_t{1}, std::size_t{7}}) {
+        SCOPED_TRACE(piece);
+        auto read = read_ipc(body, piece);
+        ASSERT_TRUE(std::holds_alternative<BridgeCall>(read)) << std::get<Error>(read).message;
+        const BridgeCall& call = std::get<BridgeCall>(read);
+        EXPECT_EQ(call.command, "plugin:http|fetch");
+        const Json& data = call.args["clientConfig"]["data"];
+        ASSERT_TRUE(data.is_binary());
+        EXPECT_EQ(data.get_binary(), (Json::binary_t::container_type{'a', '\n', 0, 1, 0xff, '\n'}));
+    }
+    // A call without bytes needs no newline; a tag of length 0 is an empty body.
+    auto plain = read_ipc(R"({"command":"load_auth_session"})", 4);
+    ASSERT_TRUE(std::holds_alternative<BridgeCall>(plain));
+    EXPECT_EQ(std::get<BridgeCall>(plain).args, Json::object());
+    auto empty = read_ipc("{\"command\":\"c\",\"args\":{\"d\":{\"$body\":0}}}\n", 3);
+    ASSERT_TRUE(std::holds_alternative<BridgeCall>(empty));
+    EXPECT_TRUE(std::get<BridgeCall>(empty).args["d"].is_binary());
+}
+
+TEST(IpcCallReaderTest, BodiesCutShortOrRunningOnAndMalformedHeadsAreRefused) {
+    const BridgeLimits limits{64, 4};
+    const std::pair<std::string, std::string> bad[] = {
+        {"{\"command\":\"c\",\"args\":{\"d\":{\"$body\":10}}}\nshort",
+         "the call's bytes end early (5 of 10)"},
+        {"{\"command\":\"c\",\"args\":{\"d\":{\"$body\":2}}}\nlonger",
+         "the call's bytes run past their declared length of 2"},
+        {"{\"command\":\"c\",\"args\":{}}\nstray",
+         "the call's bytes run past their declared length of 0"},
+        {"{\"command\":\"c\",\"args\":{\"a\":{\"$body\":1},\"b\":{\"$body\":1}}}\nab",
+         "a call carries one byte body at most"},
+        {"{\"command\":\"c\",\"args\":{\"d\":{\"$body\":65}}}\n",
+         "the call is too large (over 64 bytes)"},
+        {std::string(65, ' ') + "\n", "the call is too large (over 64 bytes)"},
+        {"{\"command\":\"c\",\"args\":[[[[[]]]]]}\n",
+         "the call is nested too deeply (over 4 levels)"},
+        {"not json\n\x01", "the call is not valid JSON"},
+    };
+    for (const auto& [body, expected] : bad) {
+        for (const std::size_t piece : {body.size(), std::size_t{3}}) {
+            auto read = read_ipc(body, piece, limits);
+            ASSERT_TRUE(std::holds_alternative<Error>(read)) << body;
+            EXPECT_EQ(std::get<Error>(read).message, expected) << body << " in pieces of " << piece;
+        }
+    }
+}
+
 // The envelopes are checked as JSON here; the web view test sees them become script values.
 // (A script context of our own in this process would upset the web view tests that follow.)
 Json envelope_of(const CommandResult& result) {
@@ -162,6 +226,17 @@ TEST(AnswerEnvelopeTest, ByteAnswersArriveAsBase64TextNotAList) {
     EXPECT_EQ(envelope, (Json{{"bytes", "ewEA//4BAA=="}}));
 
     EXPECT_EQ(envelope_of(CommandResult{Bytes{}}), (Json{{"bytes", ""}}));
+}
+
+TEST(AnswerEnvelopeTest, ByteValuesInsideAJsonAnswerArriveTaggedAsByteArgumentsTravel) {
+    const Json head = {{"rid", 4},
+                       {"frames", Json::array({Json::binary(Bytes{0x68, 0x69, 0x00}),
+                                               Json::binary(Bytes{0x01})})}};
+    EXPECT_EQ(
+        envelope_of(CommandResult{head}),
+        (Json{{"json",
+               {{"rid", 4},
+                {"frames", Json::array({Json{{"$bytes", "aGkA"}}, Json{{"$bytes", "AQ=="}}})}}}}));
 }
 
 TEST(AnswerEnvelopeTest, ErrorsHaveNoEnvelope) {

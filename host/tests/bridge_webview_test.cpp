@@ -86,6 +86,23 @@ class BridgeWebViewTest : public ::testing::Test {
         router.add(CommandSpec{"clear_auth_session", {}, [](const Json&, const Caller&, Reply) {
                                    throw std::runtime_error("vault exploded");
                                }});
+        // Tells what bytes arrived where: the size and a checksum of the one byte value.
+        router.add(CommandSpec{"plugin:http|fetch",
+                               {{"clientConfig", ArgType::kObject, true}},
+                               [this](const Json& args, const Caller& c, Reply r) {
+                                   ++byte_calls;
+                                   const Json& data = args["clientConfig"]["data"];
+                                   if (!data.is_binary()) {
+                                       r(Error{std::string("no bytes: ") + data.type_name()});
+                                       return;
+                                   }
+                                   std::uint64_t sum = 0;
+                                   for (auto b : data.get_binary()) sum = sum * 31 + b;
+                                   r(Json{{"size", data.get_binary().size()},
+                                          {"sum", std::to_string(sum)},
+                                          {"origin", c.origin},
+                                          {"echo", Json::binary(Bytes{0, 1, 0xff})}});
+                               }});
         router.add(CommandSpec{"plugin:http|fetch_read_body",
                                {{"rid", ArgType::kInteger, true}},
                                [](const Json&, const Caller&, Reply r) {
@@ -168,6 +185,7 @@ class BridgeWebViewTest : public ::testing::Test {
     }
 
     Router router;
+    int byte_calls = 0;
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
     std::vector<std::thread> workers;
     GObjectPtr<WebKitWebContext> context;
@@ -344,6 +362,84 @@ TEST_F(BridgeWebViewTest, OversizedAndOverdeepCallsAreRefusedAndTheHostStaysUp) 
     EXPECT_EQ(Json::parse(run("return JSON.stringify(await "
                               "window.__TAMWICK_BRIDGE__.invoke('load_auth_session', {n: 1}));")),
               Json::parse(R"({"echo":{"n":1},"origin":"tamwick://localhost","view":42})"));
+}
+
+// The page's checksum of the bytes it sends, as the handler above computes it.
+constexpr const char kChecksum[] = R"JS(
+    const checksum = (bytes) => { let s = 0n; for (const b of bytes) s = (s * 31n + BigInt(b)) & 0xffffffffffffffffn; return String(s); };
+)JS";
+
+TEST_F(BridgeWebViewTest, BytesTravelRawThroughTheIpcEndpointUnderTheSameGate) {
+    ASSERT_NO_FATAL_FAILURE(load_own_page());
+    // A body of every byte value, 3 MB, arrives whole; a byte value in the answer comes back as
+    // an ArrayBuffer inside the JSON.
+    EXPECT_EQ(
+        Json::parse(run(std::string(kChecksum) + R"JS(
+        const body = new Uint8Array(3 << 20).map((_, i) => (i * 7) & 255);
+        const r = await window.__TAMWICK_BRIDGE__.invoke('plugin:http|fetch',
+            {clientConfig: {method: 'POST', data: body.subarray(1)}});
+        return JSON.stringify({size: r.size, same: r.sum === checksum(body.subarray(1)),
+                               origin: r.origin,
+                               echo: r.echo instanceof ArrayBuffer ? Array.from(new Uint8Array(r.echo)) : r.echo});)JS")),
+        Json::parse(
+            R"({"size":3145727,"same":true,"origin":"tamwick://localhost","echo":[0,1,255]})"));
+
+    // The same gate as the script channel: argument checks and the capability table.
+    const auto rejection = [&](const std::string& call) {
+        return run("try { await window.__TAMWICK_BRIDGE__.invoke(" + call +
+                   "); return 'resolved'; } catch (e) { return typeof e + ':' + e; }");
+    };
+    EXPECT_EQ(rejection("'plugin:http|fetch', {clientConfig: 5, b: new Uint8Array(2)}"),
+              "string:plugin:http|fetch: argument clientConfig must be an object");
+    EXPECT_EQ(rejection("'plugin:updater|check', {b: new Uint8Array(2)}")
+                  .rfind("string:plugin:updater|check not allowed", 0),
+              0u);
+    // Over the size cap (4 MiB here), and a body that ends before its declared length.
+    EXPECT_EQ(
+        rejection("'plugin:http|fetch', {clientConfig: {data: new Uint8Array((4 << 20) + 1)}}"),
+        "string:the call is too large (over 4194304 bytes)");
+    EXPECT_EQ(run(R"JS(
+        const head = new TextEncoder().encode('{"command":"plugin:http|fetch","args":{"clientConfig":{"data":{"$body":1000}}}}\n');
+        const body = new Uint8Array(head.length + 10);
+        body.set(head);
+        const response = await fetch('ipc://localhost/call', {method: 'POST', body});
+        return response.headers.get('content-type') + '|' + await response.text();)JS"),
+              "text/plain; charset=utf-8|the call's bytes end early (10 of 1000)");
+    const int handled = byte_calls;
+    EXPECT_EQ(handled, 1);
+}
+
+TEST_F(BridgeWebViewTest, TheIpcEndpointRefusesPagesAndFramesThatAreNotOurs) {
+    ASSERT_NO_FATAL_FAILURE(load_own_page());
+    const std::string post = R"JS(
+        const call = '{"command":"plugin:http|fetch","args":{"clientConfig":{"data":{"$body":1}}}}' +
+                     String.fromCharCode(10) + '!';
+        try {
+          const response = await fetch('ipc://localhost/call', {method: 'POST', body: call});
+          return 'answered ' + response.status;
+        } catch (e) { return 'refused'; })JS";
+    // A frame of another origin inside our page (a sandboxed frame has an opaque origin).
+    EXPECT_EQ(run(std::string(R"JS(
+        const frame = document.createElement('iframe');
+        frame.sandbox = 'allow-scripts';
+        const result = new Promise((resolve) => window.addEventListener('message', (e) => resolve(e.data)));
+        frame.srcdoc = '<script>(async () => {' + )JS") +
+                  "`" + post + "`" +
+                  R"JS( + '})().then((r) => parent.postMessage(r, "*"));</' + 'script>';
+        document.body.appendChild(frame);
+        return await result;)JS"),
+              "refused");
+    // A GET of the endpoint from our own page (no body, no Origin header) is refused too.
+    EXPECT_EQ(
+        run("try { const r = await fetch('ipc://localhost/call'); return 'answered ' + r.status; }"
+            " catch (e) { return 'refused'; }"),
+        "refused");
+    // A remote page.
+    ASSERT_NO_FATAL_FAILURE(load([&] {
+        webkit_web_view_load_html(view, "<!doctype html><p>remote</p>", "https://remote.example/");
+    }));
+    EXPECT_EQ(run(post), "refused");
+    EXPECT_EQ(byte_calls, 0);
 }
 
 TEST(SystemClipboardTest, WritesPlainTextToTheDisplaysClipboard) {

@@ -122,6 +122,21 @@ class TestServer {
                     return true;
                 });
         });
+        // Declares 1000 bytes, sends 10, and drops the connection.
+        server_.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1000, "application/octet-stream",
+                                     [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) return false;
+                                         return sink.write("0123456789", 10);
+                                     });
+        });
+        // Takes an upload without reading it until released: the sender's writes stall.
+        server_.Post("/slow-upload", [this](const httplib::Request&, httplib::Response& res,
+                                            const httplib::ContentReader&) {
+            arrived("/slow-upload");
+            wait_for_release(10s);
+            res.set_content("late", "text/plain");
+        });
         server_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(
                 kBigSize, "application/octet-stream",

@@ -329,6 +329,64 @@ TEST_F(HttpPluginTest, CancelDuringTheBodyAnswersThePendingReadAndReleasesTheId)
               "unknown body id " + std::to_string(bid));
 }
 
+TEST_F(HttpPluginTest, ABodyCutMidStreamFailsTheReadAndReleasesTheBody) {
+    const std::uint64_t bid = head_of(server_.url("/cut")).at("rid");
+    std::string received;
+    CommandResult result;
+    for (;;) {
+        result = call("plugin:http|fetch_read_body", {{"rid", bid}});
+        const Bytes* frame = std::get_if<Bytes>(&result);
+        if (frame == nullptr || frame->back() != 0) break;
+        received.append(frame->begin(), frame->end() - 1);
+    }
+    EXPECT_EQ(received, "0123456789");
+    EXPECT_FALSE(error_of(result).empty());
+    EXPECT_TRUE(wait_until_held({}));
+}
+
+TEST_F(HttpPluginTest, CancelDuringAnUploadEndsTheSendAndReleasesTheRequest) {
+    // More than the socket buffers take, so the upload is still on its way when cancelled.
+    const std::uint64_t rid =
+        fetch(request(server_.url("/slow-upload"), "POST",
+                      Json::array({Json::array({"Content-Type", "application/octet-stream"})}),
+                      Json::binary(Bytes(32u << 20, 0x5a))));
+    auto pending = start("plugin:http|fetch_send", {{"rid", rid}});
+    ASSERT_TRUE(server_.wait_for_arrival("/slow-upload"));
+    EXPECT_TRUE(std::holds_alternative<Json>(call("plugin:http|fetch_cancel", {{"rid", rid}})));
+    EXPECT_EQ(error_of(pending->get()), "Request cancelled");
+    EXPECT_TRUE(wait_until_held({}));
+}
+
+TEST_F(HttpPluginTest, TheSendCanCarryTheFramesAtHandWhichTheReadsThenSkip) {
+    // A small answer: its whole body and the end come with the head, and the body id is spent.
+    const std::uint64_t rid = fetch(request(server_.url("/ends-with-one")));
+    const CommandResult small =
+        call("plugin:http|fetch_send", {{"rid", rid}, {"firstFrames", true}});
+    ASSERT_TRUE(std::holds_alternative<Json>(small)) << error_of(small);
+    const Json& head = std::get<Json>(small);
+    ASSERT_TRUE(head.contains("frames")) << head.dump();
+    std::string body;
+    bool ended = false;
+    for (const Json& frame : head.at("frames")) {
+        ASSERT_TRUE(frame.is_binary());
+        const auto& bytes = frame.get_binary();
+        if (bytes.back() == 1 && bytes.size() == 1) {
+            ended = true;
+        } else {
+            ASSERT_EQ(bytes.back(), 0);
+            body.append(bytes.begin(), bytes.end() - 1);
+        }
+    }
+    if (!ended) body += read_all(head.at("rid"));
+    EXPECT_EQ(body, std::string("\x41\x00\x01\x01", 4));
+    EXPECT_TRUE(wait_until_held({}));
+
+    // Without the flag the head is as it always was, and every piece is left to the reads.
+    const Json plain = head_of(server_.url("/ends-with-one"));
+    EXPECT_FALSE(plain.contains("frames"));
+    EXPECT_EQ(read_all(plain.at("rid")), std::string("\x41\x00\x01\x01", 4));
+}
+
 TEST_F(HttpPluginTest, StatusesWithoutBodyAndErrorsAreAnswers) {
     const Json empty = head_of(server_.url("/no-content"));
     EXPECT_EQ(empty.value("status", 0), 204);

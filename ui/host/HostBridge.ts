@@ -182,7 +182,8 @@ function hostBodyStream(rid: number, signal: AbortSignal | null | undefined): Re
         controller.close();
         return;
       }
-      controller.enqueue(bytes.slice(0, bytes.length - 1));
+      // Each frame is a fresh buffer of its own: the piece is passed on without a copy.
+      controller.enqueue(bytes.subarray(0, bytes.length - 1));
     },
     cancel() {
       if (finished) return;
@@ -252,8 +253,13 @@ export async function hostFetch(input: RequestInfo | URL, init: HostFetchInit = 
   // Forms are encoded here (see multipartBody.ts); everything else as the web view encodes it.
   const form = init.body instanceof FormData ? await encodeMultipart(init.body) : null;
   if (form && !headers.has('content-type')) headers.set('content-type', form.contentType);
-  const request = new Request(input, form ? { ...requestInit, body: form.bytes } : requestInit);
-  const bodyBytes = new Uint8Array(await request.arrayBuffer());
+  // A form's bytes are ours already: the request object only lends its method, URL and
+  // headers, and an upload is not copied twice more to be read back out of it.
+  const request = new Request(input, form ? { ...requestInit, body: undefined } : requestInit);
+  if (form && (request.method === 'GET' || request.method === 'HEAD')) {
+    throw new TypeError(`a ${request.method} request cannot have a body`);
+  }
+  const bodyBytes = form ? form.bytes : new Uint8Array(await request.arrayBuffer());
   const data = bodyBytes.length > 0 ? bodyBytes : null;
 
   // The request object knows what the page did not say, such as the multipart boundary.

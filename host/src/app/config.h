@@ -43,9 +43,9 @@ const Window& main_window();
 // The page's own origin (the app scheme), as the HTTP client's Origin header names it.
 std::string page_origin();
 
-// The shell's own endpoints named in the policy. Our bridge travels as WebKit script messages,
-// so neither is contacted; they stay in the policy so the page's allowances match the shape
-// every build ships with.
+// The shell's own endpoints named in the policy. Our bridge's IPC endpoint is on the "ipc:"
+// scheme the policy also allows (shell/bridge_codec.h), so neither of these is contacted; they
+// stay in the policy so the page's allowances match the shape every build ships with.
 inline constexpr std::string_view kIpcEndpoint = "http://ipc.localhost";
 inline constexpr std::string_view kAssetEndpoint = "http://asset.localhost";
 

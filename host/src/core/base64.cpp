@@ -9,10 +9,17 @@ constexpr int kVariant = sodium_base64_VARIANT_ORIGINAL;
 }
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
-    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), kVariant), '\0');
-    sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), kVariant);
-    text.resize(text.size() - 1);  // the terminating NUL sodium writes
+    std::string text;
+    base64_append(text, bytes);
     return text;
+}
+
+void base64_append(std::string& text, std::span<const std::uint8_t> bytes) {
+    const std::size_t start = text.size();
+    text.resize(start + sodium_base64_ENCODED_LEN(bytes.size(), kVariant));
+    sodium_bin2base64(text.data() + start, text.size() - start, bytes.data(), bytes.size(),
+                      kVariant);
+    text.pop_back();  // the terminating NUL sodium writes
 }
 
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {

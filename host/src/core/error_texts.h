@@ -53,6 +53,16 @@ inline std::string call_too_large(std::size_t limit_bytes) {
 inline std::string call_nested_too_deeply(std::size_t limit_levels) {
     return "the call is nested too deeply (over " + std::to_string(limit_levels) + " levels)";
 }
+inline constexpr const char* kSecondBodyTag = "a call carries one byte body at most";
+inline constexpr const char* kIpcBodyUnreadable = "the call's body could not be read";
+inline constexpr const char* kCallAlreadyRead = "the call has been read already";
+inline std::string body_longer_than_declared(std::size_t declared) {
+    return "the call's bytes run past their declared length of " + std::to_string(declared);
+}
+inline std::string body_cut_short(std::size_t got, std::size_t declared) {
+    return "the call's bytes end early (" + std::to_string(got) + " of " +
+           std::to_string(declared) + ")";
+}
 inline constexpr const char* kCallFromForeignOrigin =
     "the bridge serves the application's own pages only";
 

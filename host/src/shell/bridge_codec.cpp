@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/base64.h"
@@ -83,6 +84,91 @@ Result<BridgeCall> parse_bridge_message(std::string_view json_text, const Bridge
     return call;
 }
 
+namespace {
+
+// The place of raw bytes in a call read at the IPC endpoint: {"$body": length}.
+bool is_body_tag(const Json& value) {
+    return value.is_object() && value.size() == 1 && value.contains("$body") &&
+           value["$body"].is_number_unsigned();
+}
+
+}  // namespace
+
+Status IpcCallReader::fail(Error error) {
+    failure_ = error;
+    call_.reset();
+    slot_ = nullptr;
+    Bytes().swap(bytes_);
+    std::string().swap(head_);
+    return error;
+}
+
+Status IpcCallReader::take_head() {
+    head_read_ = true;
+    auto parsed = parse_bridge_message(head_, limits_);
+    std::string().swap(head_);
+    if (auto* error = std::get_if<Error>(&parsed)) return fail(std::move(*error));
+    call_ = std::move(std::get<BridgeCall>(parsed));
+    // Walked with a stack of its own, as the byte arguments are.
+    std::vector<Json*> pending{&call_->args};
+    while (!pending.empty()) {
+        Json* value = pending.back();
+        pending.pop_back();
+        if (is_body_tag(*value)) {
+            if (slot_ != nullptr) return fail(Error{errors::kSecondBodyTag});
+            slot_ = value;
+        } else if (value->is_object() || value->is_array()) {
+            for (auto& item : *value) pending.push_back(&item);
+        }
+    }
+    if (slot_ == nullptr) return std::nullopt;
+    const auto declared = (*slot_)["$body"].get<std::uint64_t>();
+    if (declared > limits_.max_bytes) return fail(Error{errors::call_too_large(limits_.max_bytes)});
+    expected_ = static_cast<std::size_t>(declared);
+    bytes_.reserve(expected_);
+    return std::nullopt;
+}
+
+Status IpcCallReader::feed(std::span<const std::uint8_t> piece) {
+    if (failure_) return failure_;
+    if (!head_read_) {
+        const auto* begin = reinterpret_cast<const char*>(piece.data());
+        const auto newline = std::find(begin, begin + piece.size(), '\n');
+        const auto taken = static_cast<std::size_t>(newline - begin);
+        if (head_.size() + taken > limits_.max_bytes) {
+            return fail(Error{errors::call_too_large(limits_.max_bytes)});
+        }
+        head_.append(begin, taken);
+        if (taken == piece.size()) return std::nullopt;
+        if (auto error = take_head()) return error;
+        piece = piece.subspan(taken + 1);
+    }
+    if (piece.empty()) return std::nullopt;
+    if (slot_ == nullptr || piece.size() > expected_ - bytes_.size()) {
+        return fail(Error{errors::body_longer_than_declared(expected_)});
+    }
+    bytes_.insert(bytes_.end(), piece.begin(), piece.end());
+    return std::nullopt;
+}
+
+Result<BridgeCall> IpcCallReader::finish() {
+    if (failure_) return *failure_;
+    if (!head_read_) {
+        if (auto error = take_head()) return *error;
+    }
+    if (slot_ != nullptr) {
+        if (bytes_.size() != expected_) {
+            return *fail(Error{errors::body_cut_short(bytes_.size(), expected_)});
+        }
+        *slot_ = Json::binary(std::move(bytes_));
+        slot_ = nullptr;
+    }
+    BridgeCall call = std::move(*call_);
+    call_.reset();
+    failure_ = Error{errors::kCallAlreadyRead};
+    return call;
+}
+
 Caller caller_for_page(std::uint64_t webview_id, std::string window_label, const char* uri) {
     Caller caller;
     caller.webview_id = webview_id;
@@ -102,13 +188,60 @@ Caller caller_for_page(std::uint64_t webview_id, std::string window_label, const
     return caller;
 }
 
+namespace {
+
+bool holds_binary(const Json& root) {
+    std::vector<const Json*> pending{&root};
+    while (!pending.empty()) {
+        const Json* value = pending.back();
+        pending.pop_back();
+        if (value->is_binary()) return true;
+        if (value->is_object() || value->is_array()) {
+            for (const auto& item : *value) pending.push_back(&item);
+        }
+    }
+    return false;
+}
+
+// Binary values inside a JSON answer (the first body frames of a response head) travel as the
+// byte arguments do, tagged {"$bytes": "<base64>"}.
+void tag_binary(Json& root) {
+    std::vector<Json*> pending{&root};
+    while (!pending.empty()) {
+        Json* value = pending.back();
+        pending.pop_back();
+        if (value->is_binary()) {
+            *value = Json{{"$bytes", base64_encode(value->get_binary())}};
+        } else if (value->is_object() || value->is_array()) {
+            for (auto& item : *value) pending.push_back(&item);
+        }
+    }
+}
+
+}  // namespace
+
+std::string json_answer_text(const Json& json) {
+    // Texts with broken UTF-8 (from a header, say) are repaired rather than thrown over.
+    if (!holds_binary(json)) return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+    Json tagged = json;
+    tag_binary(tagged);
+    return tagged.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 std::optional<std::string> answer_envelope(const CommandResult& result) {
     if (const Bytes* bytes = std::get_if<Bytes>(&result)) {
-        return "{\"bytes\":\"" + base64_encode(*bytes) + "\"}";
+        // Made in place: a frame's text is megabytes, and every copy of it counts.
+        constexpr std::string_view kOpen = "{\"bytes\":\"";
+        constexpr std::string_view kClose = "\"}";
+        std::string text;
+        text.reserve(kOpen.size() + (bytes->size() + 2) / 3 * 4 + 1 + kClose.size());
+        text.append(kOpen);
+        base64_append(text, *bytes);
+        text.append(kClose);
+        return text;
     }
     if (const Json* json = std::get_if<Json>(&result)) {
-        // Texts with broken UTF-8 (from a header, say) are repaired rather than thrown over.
-        return "{\"json\":" + json->dump(-1, ' ', false, Json::error_handler_t::replace) + "}";
+        return "{\"json\":" + json_answer_text(*json) + "}";
     }
     return std::nullopt;
 }

@@ -1,38 +1,57 @@
 // The command bridge's contract, and its data side (kept apart from the web view so that it
 // can be tested): reading a page's call, naming its caller, and wrapping a command's answer.
 //
-// How a call travels. The page calls window.__TAMWICK_BRIDGE__.invoke(command, args) (the
-// scripts are in shell/webkit/bridge.cpp). The page's script makes one JSON text,
-// {"command": name, "args": {...}}, and hands it to the bridge's isolated script world, which
-// alone sees the WebKit script message channel kBridgeChannel and posts [its document's
-// origin, the text] there; the host checks the origin, parses the text here, the router checks
-// and runs it, and the answer goes back through the message's reply, as JSON text again:
-//   {"json": value}          a JSON answer (null for "no result")
-//   {"bytes": "<base64>"}    a byte answer, which the script turns into a fresh ArrayBuffer
-//   an error message         a failure: the script rejects with the plain text
+// Two paths, one gate. The page calls window.__TAMWICK_BRIDGE__.invoke(command, args) (the
+// scripts are in shell/webkit/bridge.cpp), which makes one JSON text of the call,
+// {"command": name, "args": {...}}, and sends it by one of two paths:
 //
-// How bytes travel, in both directions: as base64 text (core/base64.h), because the channel
-// carries neither binary values nor, cheaply, long lists. A request body (a Uint8Array or any
-// typed array or ArrayBuffer among the arguments) is sent tagged as {"$bytes": "<base64>"} and
-// becomes a JSON binary value here, before any handler sees it. The HTTP plugin still accepts
-// a plain JSON list of numbers 0 to 255 for a body, as any caller of the command may send one,
-// but the bridge never makes one: as numbers a 5 MB upload cost about 4 s (the script's
-// stringify, the host's parse, and a copy of a JSON value per number at every step), as
-// tagged bytes about 0.5 s. Byte answers (body frames) come back as {"bytes": ...} for the
-// same reason and never become a list of numbers.
+// - Script messages, for every call that carries no bytes either way (nearly all of them).
+//   The page's script hands the text to the bridge's isolated script world, which alone sees
+//   the WebKit script message channel kBridgeChannel and posts [its document's origin, the
+//   text] there; the host checks the origin, parses the text here, and the answer goes back
+//   through the message's reply, as JSON text again:
+//     {"json": value}          a JSON answer (null for "no result")
+//     {"bytes": "<base64>"}    a byte answer, which the script turns into a fresh ArrayBuffer
+//     an error message         a failure: the script rejects with the plain text
+//   Byte values inside a JSON answer travel tagged {"$bytes": "<base64>"}.
+// - The IPC endpoint (ipc://localhost/call, a scheme of the host's own that the page's policy
+//   lets it reach), for the calls whose bytes are large: a call that carries bytes (a request
+//   body on its way to the service) and a read of a response body. The page POSTs the call's
+//   JSON, with a byte value replaced by {"$body": length}, then a newline and the bytes raw;
+//   IpcCallReader reads that as WebKit hands the body over and puts the bytes, once, where the
+//   tag stood. The answer is the request's response: JSON text (application/json), the bytes
+//   raw (application/octet-stream), or the failure's text (text/plain). Only a request from
+//   our page's origin (the engine sets Origin; no script can) in a view that shows our page is
+//   read at all; anything else gets a bare 403 it cannot even read.
+// Both paths end in the same router call, with the same caller: the same capability table,
+// the same argument checks, the same answers and errors.
 //
-// What the host accepts. Any script in the page can post to the channel, and a message is read
-// before the gate judges it, so its size and nesting are bounded first, by a scan of the raw
-// text, and decoding never recurses along the input. The size cap follows the largest real
-// message: an upload travels as base64 inside its call, so a 100 MiB file is about 140 MB of
-// text; 160 MiB leaves room for the rest of the call. Real calls nest five levels at most
-// (args, clientConfig, headers, a pair); 64 is far above that and far below what any copy or
-// walk of the value could not take.
+// Why bytes travel this way. The script channel carries neither binary values nor, cheaply,
+// long lists: as a JSON list of numbers a 5 MB upload cost about 4 s, as tagged base64 inside
+// the message several times the web view's own upload (encoded, copied and decoded on both
+// sides). Raw through the endpoint it costs about what the web view's own upload costs. For
+// answers both were measured side by side in the real window (bench/bridge.mjs prints both):
+// 768 KiB frames as raw endpoint answers read a 10 MB body about a third faster than the same
+// frames as base64 message replies, so frames take the endpoint too. A small answer needs no
+// read at all: the HTTP send hands the frames already at hand (a small piece and the end) back
+// with the response head, and the bridge script keeps them for the page's next reads, which
+// see the same frames in the same order. The HTTP plugin still accepts a body as a plain JSON
+// list of numbers 0 to 255, or as tagged base64 in a script message, as any caller of the
+// command may send one; the bridge itself makes neither.
+//
+// What the host accepts. Any script in the page can post to the channel or the endpoint, and
+// a call is read before the gate judges it, so its size and nesting are bounded first, by a
+// scan of the raw text, and decoding never recurses along the input. The size cap follows the
+// largest real call: a 100 MiB upload (about 140 MB as base64 in a script message, its own
+// size through the endpoint); 160 MiB leaves room for the rest of the call. Real calls nest
+// five levels at most (args, clientConfig, headers, a pair); 64 is far above that and far
+// below what any copy or walk of the value could not take.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,6 +82,33 @@ struct BridgeCall {
 Result<BridgeCall> parse_bridge_message(std::string_view json_text,
                                         const BridgeLimits& limits = {});
 
+// Reads a call that arrives at the IPC endpoint, piece by piece as the web view hands over the
+// request's body: the call's JSON text (as parse_bridge_message reads it), and when the call
+// carries raw bytes, a newline and exactly as many bytes as its {"$body": length} tag declares.
+// The bytes are kept once, in the binary value that replaces the tag.
+class IpcCallReader {
+  public:
+    explicit IpcCallReader(BridgeLimits limits = {}) : limits_(limits) {}
+
+    // Takes the next piece; once a piece is refused, the reader refuses everything after it.
+    Status feed(std::span<const std::uint8_t> piece);
+    // The call once the body has ended, or why the body is not one (cut short, too long, ...).
+    Result<BridgeCall> finish();
+
+  private:
+    Status take_head();
+    Status fail(Error error);
+
+    BridgeLimits limits_;
+    std::string head_;
+    bool head_read_ = false;
+    std::optional<BridgeCall> call_;
+    Json* slot_ = nullptr;  // the tagged place in call_->args, when there is one
+    std::size_t expected_ = 0;
+    Bytes bytes_;
+    Status failure_;
+};
+
 // Who is calling, from the web view's id, its window's label and its current URI. Only a page
 // on the host's own scheme is local content.
 Caller caller_for_page(std::uint64_t webview_id, std::string window_label, const char* uri);
@@ -70,5 +116,9 @@ Caller caller_for_page(std::uint64_t webview_id, std::string window_label, const
 // A JSON or byte answer as the JSON text the bridge script receives ({"json": ...} or
 // {"bytes": ...}). Nothing for an error answer, which travels as the reply's error message.
 std::optional<std::string> answer_envelope(const CommandResult& result);
+
+// A JSON answer as text, its byte values tagged {"$bytes": ...} (the IPC endpoint's answer, and
+// the inside of the {"json": ...} envelope).
+std::string json_answer_text(const Json& json);
 
 }  // namespace tamwick

@@ -1,6 +1,8 @@
 #include "plugins/http/ca_bundle.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <fstream>
 #include <iostream>
@@ -44,6 +46,48 @@ void require_verified_tls(CURL* easy, const std::string& ca_bundle) {
         curl_blob blob{const_cast<char*>(ca_bundle.data()), ca_bundle.size(), CURL_BLOB_NOCOPY};
         curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
     }
+}
+
+namespace {
+
+bool curl_uses_openssl() {
+    const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+    return info != nullptr && info->ssl_version != nullptr &&
+           std::string(info->ssl_version).rfind("OpenSSL/", 0) == 0;
+}
+
+// Called by libcurl for each new TLS connection, before its handshake.
+CURLcode use_store(CURL*, void* ssl_ctx, void* store) {
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
+}
+
+}  // namespace
+
+TrustStore::TrustStore(const std::string& extra_ca_file) {
+    if (!curl_uses_openssl()) return;
+    X509_STORE* store = X509_STORE_new();
+    if (store == nullptr) return;
+    const bool loaded =
+        X509_STORE_load_file(store, system_ca_file().c_str()) == 1 &&
+        (extra_ca_file.empty() || X509_STORE_load_file(store, extra_ca_file.c_str()) == 1);
+    if (!loaded) {
+        X509_STORE_free(store);
+        return;
+    }
+    store_ = store;
+}
+
+TrustStore::~TrustStore() {
+    if (store_ != nullptr) X509_STORE_free(static_cast<X509_STORE*>(store_));
+}
+
+void TrustStore::apply(CURL* easy) const {
+    // Nothing for libcurl to read itself; the store goes in before each handshake.
+    curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, use_store);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, store_);
 }
 
 }  // namespace tamwick::http

@@ -18,4 +18,24 @@ std::string ca_bundle_with(const std::string& extra_ca_file);
 // else against the system store. libcurl does not copy the bundle: it must outlive `easy`.
 void require_verified_tls(CURL* easy, const std::string& ca_bundle);
 
+// The same authorities, read once into one certificate store that every new connection uses.
+// libcurl otherwise reads and parses the whole system bundle again for each new connection:
+// about 20 ms here, paid by every request that finds no connection to reuse (the service may
+// close one after a few requests). Only with libcurl on OpenSSL; elsewhere, or when the store
+// cannot be read, `usable()` is false and libcurl reads the authorities itself as before.
+class TrustStore {
+  public:
+    explicit TrustStore(const std::string& extra_ca_file);
+    ~TrustStore();
+    TrustStore(const TrustStore&) = delete;
+    TrustStore& operator=(const TrustStore&) = delete;
+
+    bool usable() const { return store_ != nullptr; }
+    // Sets `easy` to verify against this store (certificates and host names stay checked).
+    void apply(CURL* easy) const;
+
+  private:
+    void* store_ = nullptr;  // X509_STORE
+};
+
 }  // namespace tamwick::http

@@ -20,6 +20,9 @@ std::string joined(const std::vector<std::string>& lines) {
 CookieJar::CookieJar(std::filesystem::path file)
     : file_(std::move(file)), share_(curl_share_init()), handle_(curl_easy_init()) {
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    // Every hop has an easy handle of its own; shared TLS sessions let a new connection resume
+    // instead of a full handshake.
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     curl_easy_setopt(handle_, CURLOPT_SHARE, share_);
     curl_easy_setopt(handle_, CURLOPT_COOKIEFILE, "");
     if (file_.empty()) return;

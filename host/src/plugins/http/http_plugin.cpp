@@ -79,7 +79,8 @@ HttpPlugin::HttpPlugin(Router& router, WorkerPool& pool, HttpPluginConfig config
             // Checking a request (a large body included) is real work: off the caller.
             workers->post([engine, context, config = std::move(args.at("clientConfig")),
                            view = caller.webview_id, reply = std::move(reply)]() mutable {
-                auto parsed = http::parse_client_config(config, context->scope, context->defaults);
+                auto parsed =
+                    http::parse_client_config(std::move(config), context->scope, context->defaults);
                 if (auto* error = std::get_if<Error>(&parsed)) {
                     reply(std::move(*error));
                     return;
@@ -88,7 +89,19 @@ HttpPlugin::HttpPlugin(Router& router, WorkerPool& pool, HttpPluginConfig config
                                std::move(reply));
             });
         }});
-    router.add(id_command(commands::kHttpFetchSend, engine_, &http::TransferEngine::send));
+    router.add(CommandSpec{commands::kHttpFetchSend,
+                           {{"rid", ArgType::kInteger}, {"firstFrames", ArgType::kBoolean, false}},
+                           [engine = engine_](const Json& args, const Caller& caller, Reply reply) {
+                               const auto id = id_argument(args);
+                               if (!id) {
+                                   reply(Error{errors::unknown_id(args.at("rid").dump())});
+                                   return;
+                               }
+                               const auto asked = args.find("firstFrames");
+                               const bool first_frames =
+                                   asked != args.end() && asked->is_boolean() && asked->get<bool>();
+                               engine->send(caller.webview_id, *id, std::move(reply), first_frames);
+                           }});
     router.add(id_command(commands::kHttpFetchReadBody, engine_, &http::TransferEngine::read_body));
     router.add(id_command(commands::kHttpFetchCancel, engine_, &http::TransferEngine::cancel));
     router.add(

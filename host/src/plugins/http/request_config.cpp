@@ -83,12 +83,12 @@ Status parse_headers(const Json& value, HeaderList& out) {
     return std::nullopt;
 }
 
-Status parse_body(const Json& value, std::optional<Bytes>& out) {
+Status parse_body(Json& value, std::optional<Bytes>& out) {
     if (value.is_null()) return std::nullopt;
-    // The page's bridge sends a body as bytes; a plain list of numbers is accepted as well.
+    // The page's bridge sends a body as bytes, taken over here without a copy (it can be a
+    // hundred megabytes); a plain list of numbers is accepted as well.
     if (value.is_binary()) {
-        const auto& binary = value.get_binary();
-        out = Bytes(binary.begin(), binary.end());
+        out = Bytes(std::move(static_cast<Bytes&>(value.get_binary())));
         return std::nullopt;
     }
     const Error shape{"clientConfig.data must be null, bytes, or a list of numbers 0 to 255"};
@@ -213,7 +213,7 @@ bool is_forbidden_header(std::string_view name) {
     return std::find(kForbidden.begin(), kForbidden.end(), key) != kForbidden.end();
 }
 
-Result<RequestConfig> parse_client_config(const Json& config, const HttpScope& scope,
+Result<RequestConfig> parse_client_config(Json config, const HttpScope& scope,
                                           const ClientDefaults& defaults) {
     const auto refuse = [](std::string text) { return Error{std::move(text)}; };
     if (!config.is_object()) return refuse("clientConfig must be an object");
@@ -238,7 +238,11 @@ Result<RequestConfig> parse_client_config(const Json& config, const HttpScope& s
     if (auto error = parse_headers(config.value("headers", Json()), request.headers)) {
         return *error;
     }
-    if (auto error = parse_body(config.value("data", Json()), request.body)) return *error;
+    Json no_body;
+    const auto data = config.find("data");
+    if (auto error = parse_body(data != config.end() ? *data : no_body, request.body)) {
+        return *error;
+    }
     if (request.body && (request.method == "GET" || request.method == "HEAD")) {
         return refuse("a " + request.method + " request cannot have a body");
     }

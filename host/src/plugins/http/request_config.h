@@ -50,14 +50,15 @@ struct ClientDefaults {
 // Checks the page's request configuration. Answers the request, or an error that names the
 // problem (never a header value or the body).
 //
-// The body (`data`) arrives as a JSON binary value: the bridge turns the page's bytes into one
-// (see shell/bridge_codec.h for why bytes do not travel as a list of numbers). A plain list of
+// The body (`data`) arrives as a JSON binary value, which is moved into the request, not
+// copied: the bridge turns the page's bytes into one (see shell/bridge_codec.h for how bytes
+// travel). A plain list of
 // numbers 0 to 255 is still accepted, as any caller of the command may send one.
 //
 // `proxy` and `danger` may only be absent or ask for nothing: the page chooses neither where
 // its requests go (a proxy could be an attacker's host, or a probe of internal ports) nor
 // whether certificates are checked.
-Result<RequestConfig> parse_client_config(const Json& config, const HttpScope& scope,
+Result<RequestConfig> parse_client_config(Json config, const HttpScope& scope,
                                           const ClientDefaults& defaults);
 
 // Headers the web's fetch keeps away from scripts; the client sets them itself or not at all.

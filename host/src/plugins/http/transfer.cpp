@@ -137,7 +137,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 }
 
 // The options of one hop. Verification stays on whatever the request says.
-bool configure(Transfer& t, CURLSH* share, const std::string& ca_bundle) {
+bool configure(Transfer& t, CURLSH* share, const std::string& ca_bundle, const TrustStore* trust) {
     if (t.easy != nullptr) curl_easy_cleanup(t.easy);
     t.easy = curl_easy_init();
     if (t.easy == nullptr) return false;
@@ -169,7 +169,10 @@ bool configure(Transfer& t, CURLSH* share, const std::string& ca_bundle) {
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, each hop held to the scope
-    require_verified_tls(e, ca_bundle);
+    // Certificates and host names are always checked; the shared store, when there is one,
+    // stands in for the bundle so that no connection parses it again.
+    require_verified_tls(e, trust != nullptr ? std::string() : ca_bundle);
+    if (trust != nullptr) trust->apply(e);
     curl_easy_setopt(e, CURLOPT_SHARE, share);
     curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // the cookie engine, on the shared store
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -227,8 +230,8 @@ Transfer::~Transfer() {
     if (easy != nullptr) curl_easy_cleanup(easy);
 }
 
-bool Transfer::configure_hop(CURLSH* share, const std::string& ca_bundle) {
-    return configure(*this, share, ca_bundle);
+bool Transfer::configure_hop(CURLSH* share, const std::string& ca_bundle, const TrustStore* trust) {
+    return configure(*this, share, ca_bundle, trust);
 }
 
 void Transfer::reset_hop() {

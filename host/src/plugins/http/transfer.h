@@ -15,9 +15,12 @@
 namespace tamwick::http {
 
 class CookieJar;
+class TrustStore;
 
 // A body the page has not read yet is held up to this much; beyond it the transfer pauses.
-inline constexpr std::size_t kHighWater = 1024 * 1024;
+// Large enough that a fast answer keeps flowing while the page takes the frame before, small
+// enough that a page that reads slowly pins little memory.
+inline constexpr std::size_t kHighWater = 4 * 1024 * 1024;
 
 enum class Phase {
     kConfigured,  // kept, not sent
@@ -41,7 +44,8 @@ struct Transfer {
     // A fresh easy handle for the hop to `url`, set up from the request. A fresh one per hop:
     // curl_easy_reset leaks the cookie-file setting, and the connections live in the multi
     // handle anyway. False when libcurl cannot make one.
-    bool configure_hop(CURLSH* share, const std::string& ca_bundle);
+    // Verifies against `trust` when given, else against `ca_bundle` (or libcurl's own store).
+    bool configure_hop(CURLSH* share, const std::string& ca_bundle, const TrustStore* trust);
     void reset_hop();
     bool has_location() const;
     // libcurl's error for `code`, with the detail of the error buffer when there is one.
@@ -55,6 +59,7 @@ struct Transfer {
     long hops = 0;
     Phase phase = Phase::kConfigured;
     Reply send_reply;
+    bool first_frames = false;  // the head carries the frames at hand
     Reply read_reply;
     CookieJar* cookies = nullptr;  // told when a head may have set cookies
     std::uint64_t max_body = 0;    // decoded bytes one hop may bring

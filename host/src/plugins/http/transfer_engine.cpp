@@ -12,8 +12,13 @@ namespace tamwick::http {
 
 namespace {
 
-// The largest piece one read answers.
-constexpr std::size_t kMaxFrame = 256 * 1024;
+// The largest piece one read answers. Each frame costs a round trip on the bridge, so larger
+// is faster (256 KiB frames made a 10 MB answer a third slower than the web view's own fetch),
+// but a frame is held whole on both sides, and a page that reads a large answer should still
+// get it in a stream of pieces.
+constexpr std::size_t kMaxFrame = 768 * 1024;
+// The largest piece that travels with a response head.
+constexpr std::size_t kMaxHeadFrame = 64 * 1024;
 // Ids kept after their object ended (cancelled before sending, answers without a body).
 constexpr std::size_t kMaxRemembered = 1024;
 
@@ -46,7 +51,8 @@ std::string lower(std::string text) {
 
 TransferEngine::TransferEngine(EngineConfig config) : config_(std::move(config)) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
-    ca_bundle_ = ca_bundle_with(config_.extra_ca_file);
+    trust_ = std::make_unique<TrustStore>(config_.extra_ca_file);
+    if (!trust_->usable()) ca_bundle_ = ca_bundle_with(config_.extra_ca_file);
     multi_ = curl_multi_init();
     cookies_ = std::make_unique<CookieJar>(config_.cookie_file);
     thread_ = std::thread([this] { loop(); });
@@ -97,8 +103,8 @@ void TransferEngine::create(std::uint64_t view, RequestConfig request, Reply rep
     });
 }
 
-void TransferEngine::send(std::uint64_t view, std::uint64_t rid, Reply reply) {
-    submit(std::move(reply), [this, view, rid](Reply reply) {
+void TransferEngine::send(std::uint64_t view, std::uint64_t rid, Reply reply, bool first_frames) {
+    submit(std::move(reply), [this, view, rid, first_frames](Reply reply) {
         const Key key{view, rid};
         if (cancelled_requests_.erase(key) > 0) {
             reply(Error{errors::kRequestCancelled});
@@ -112,6 +118,7 @@ void TransferEngine::send(std::uint64_t view, std::uint64_t rid, Reply reply) {
         }
         t->phase = Phase::kSending;
         t->send_reply = std::move(reply);
+        t->first_frames = first_frames;
         t->url = t->request.url;
         if (in_flight(view) >= config_.limits.max_in_flight_per_view) {
             waiting_.push_back(t);  // started when one of the view's transfers ends
@@ -292,7 +299,8 @@ void TransferEngine::service() {
 
 void TransferEngine::start_hop(const std::shared_ptr<Transfer>& t) {
     t->reset_hop();
-    if (!t->configure_hop(cookies_->share(), ca_bundle_)) {
+    if (!t->configure_hop(cookies_->share(), ca_bundle_,
+                          trust_->usable() ? trust_.get() : nullptr)) {
         fail_send(t, errors::kCannotSetUpRequest);
         return;
     }
@@ -327,6 +335,17 @@ void TransferEngine::promote(const std::shared_ptr<Transfer>& t) {
     } else {
         t->phase = Phase::kBody;
         bodies_[{t->view, t->bid}] = t;
+        if (t->first_frames && t->buffer.size() <= kMaxHeadFrame) {
+            // What has arrived with the head travels with it, read as the reads would. Only a
+            // small piece: the head is JSON, and large frames cross faster as frames.
+            Json frames = Json::array();
+            if (!t->buffer.empty()) frames.push_back(Json::binary(take_frame(*t)));
+            if (t->buffer.empty() && t->done && t->error.empty()) {
+                bodies_.erase({t->view, t->bid});
+                frames.push_back(Json::binary(Bytes{1}));
+            }
+            head["frames"] = std::move(frames);
+        }
     }
     hand_over(t->send_reply, std::move(head));
 }
@@ -375,16 +394,7 @@ void TransferEngine::fail_send(const std::shared_ptr<Transfer>& t, std::string e
 void TransferEngine::answer_read(const std::shared_ptr<Transfer>& t) {
     if (!t->read_reply) return;
     if (!t->buffer.empty()) {
-        const std::size_t n = std::min(t->buffer.size(), kMaxFrame);
-        Bytes frame(t->buffer.begin(), t->buffer.begin() + static_cast<std::ptrdiff_t>(n));
-        frame.push_back(0);
-        t->buffer.erase(0, n);
-        t->idle_since = std::chrono::steady_clock::now();
-        if (t->paused && !t->done && t->buffer.size() < kHighWater) {
-            t->paused = false;
-            curl_easy_pause(t->easy, CURLPAUSE_CONT);
-        }
-        hand_over(t->read_reply, std::move(frame));
+        hand_over(t->read_reply, take_frame(*t));
         return;
     }
     if (!t->done) return;  // answered when more arrives
@@ -394,6 +404,25 @@ void TransferEngine::answer_read(const std::shared_ptr<Transfer>& t) {
     } else {
         hand_over(t->read_reply, Error{t->error});
     }
+}
+
+Bytes TransferEngine::take_frame(Transfer& t) {
+    const std::size_t n = std::min(t.buffer.size(), kMaxFrame);
+    Bytes frame;
+    frame.reserve(n + 1);
+    frame.assign(t.buffer.begin(), t.buffer.begin() + static_cast<std::ptrdiff_t>(n));
+    frame.push_back(0);
+    if (n == t.buffer.size()) {
+        std::string().swap(t.buffer);  // a drained buffer gives its memory back
+    } else {
+        t.buffer.erase(0, n);
+    }
+    t.idle_since = std::chrono::steady_clock::now();
+    if (t.paused && !t.done && t.buffer.size() < kHighWater) {
+        t.paused = false;
+        curl_easy_pause(t.easy, CURLPAUSE_CONT);
+    }
+    return frame;
 }
 
 void TransferEngine::remember(std::set<Key>& ids, Key key) {

@@ -26,6 +26,7 @@
 #include <utility>
 
 #include "app/permissions.h"
+#include "plugins/http/ca_bundle.h"
 #include "plugins/http/engine_limits.h"
 #include "plugins/http/request_config.h"
 #include "shell/command.h"
@@ -55,8 +56,11 @@ class TransferEngine {
 
     // Keeps a request, unsent, and answers its id.
     void create(std::uint64_t view, RequestConfig request, Reply reply);
-    // Sends it and answers the response head with a new body id.
-    void send(std::uint64_t view, std::uint64_t rid, Reply reply);
+    // Sends it and answers the response head with a new body id. With `first_frames`, the head
+    // also carries, as "frames", the body frames already at hand when they are few (the piece,
+    // and the end frame when the body is complete), which count as read: a small answer needs
+    // no further call.
+    void send(std::uint64_t view, std::uint64_t rid, Reply reply, bool first_frames = false);
     // Answers the next body frame: a piece followed by 0, or the single byte 1 at the end.
     void read_body(std::uint64_t view, std::uint64_t bid, Reply reply);
     void cancel(std::uint64_t view, std::uint64_t rid, Reply reply);
@@ -85,6 +89,7 @@ class TransferEngine {
     void follow_redirect(const std::shared_ptr<Transfer>& transfer);
     void fail_send(const std::shared_ptr<Transfer>& transfer, std::string error);
     void answer_read(const std::shared_ptr<Transfer>& transfer);
+    Bytes take_frame(Transfer& transfer);
     void remember(std::set<Key>& ids, Key key);
     std::size_t in_flight(std::uint64_t view) const;
     bool is_waiting(const std::shared_ptr<Transfer>& transfer) const;
@@ -94,6 +99,7 @@ class TransferEngine {
 
     EngineConfig config_;
     std::string ca_bundle_;  // system store plus the extra certificate, when one is given
+    std::unique_ptr<TrustStore> trust_;  // the same, parsed once, when libcurl can take it
 
     CURLM* multi_ = nullptr;
     std::unique_ptr<CookieJar> cookies_;

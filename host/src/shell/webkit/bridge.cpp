@@ -1,15 +1,17 @@
-// The bridge on WebKitGTK: the page-side script, and the script message handler that hands each
-// call to the router and its answer back. What travels, and why bytes travel as tagged base64,
-// is the contract in shell/bridge_codec.h.
+// The bridge on WebKitGTK: the page-side script, the script message handler and the IPC
+// endpoint that hand each call to the router and its answer back. Which path carries what,
+// and why, is the contract in shell/bridge_codec.h.
 #include "shell/webkit/bridge.h"
 
 #include <glib.h>
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "app/command_names.h"
 #include "app/permissions.h"
@@ -102,21 +104,57 @@ constexpr const char kPageScript[] = R"JS((function () {
         }
         return btoa(binary);
       };
-  // Byte arguments (typed arrays, such as a request body) travel as base64 text tagged
-  // {"$bytes": ...}, never as a list of numbers (see bridge_codec.h for the cost).
-  var bytesAsText = function (key, value) {
-    if (ArrayBuffer.isView(value)) {
-      return { $bytes: toBase64(new Uint8Array(value.buffer, value.byteOffset, value.byteLength)) };
-    }
-    if (value instanceof ArrayBuffer) return { $bytes: toBase64(new Uint8Array(value)) };
-    return value;
+  // A byte value as a view of its bytes; null for anything else.
+  var bytesOf = function (value) {
+    if (ArrayBuffer.isView(value)) return new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    if (value instanceof ArrayBuffer) return new Uint8Array(value);
+    return null;
   };
   // The host tags each answer: {json: value} or {bytes: base64}; bytes become a fresh
-  // ArrayBuffer here, before the caller sees them.
+  // ArrayBuffer here, before the caller sees them. A byte answer is cut out of its text as it
+  // stands (base64 needs no unescaping), and byte values inside a JSON answer arrive tagged
+  // {"$bytes": base64}, as byte arguments travel.
+  var bytesPrefix = '{"bytes":"';
+  var revive = function (key, value) {
+    if (value && typeof value === 'object' && typeof value.$bytes === 'string' &&
+        Object.keys(value).length === 1) {
+      return fromBase64(value.$bytes);
+    }
+    return value;
+  };
   var unwrap = function (text) {
-    var answer = parse(text);
-    if (answer && typeof answer.bytes === 'string') return fromBase64(answer.bytes);
+    if (text.lastIndexOf(bytesPrefix, 0) === 0) return fromBase64(text.slice(bytesPrefix.length, -2));
+    var answer = text.indexOf('"$bytes"') >= 0 ? parse(text, revive) : parse(text);
     return answer ? answer.json : undefined;
+  };
+
+  // A call that carries bytes (a request body) goes to the IPC endpoint with its bytes raw:
+  // the call's JSON, the byte value replaced by {"$body": length}, a newline, and the bytes;
+  // so does a read of a response body, whose frame comes back raw. The answer's content type
+  // says what it is: JSON, bytes, or the failure's text.
+  var ipcFetch = typeof fetch === 'function' ? fetch.bind(window) : null;
+  var encodeText = TextEncoder.prototype.encode.bind(new TextEncoder());
+  var postToEndpoint = function (text, bytes) {
+    var body = text;
+    if (bytes !== null) {
+      var head = encodeText(text);
+      body = new Uint8Array(head.length + 1 + bytes.length);
+      body.set(head);
+      body[head.length] = 10;
+      body.set(bytes, head.length + 1);
+    }
+    return ipcFetch('@IPC_URL@', { method: 'POST', body: body, cache: 'no-store' })
+      .then(function (response) {
+        var type = response.headers.get('content-type') || '';
+        if (type.lastIndexOf('application/octet-stream', 0) === 0) return response.arrayBuffer();
+        if (type.lastIndexOf('application/json', 0) === 0) {
+          return response.text().then(function (json) {
+            return json.indexOf('"$bytes"') >= 0 ? parse(json, revive) : parse(json);
+          });
+        }
+        return response.text().then(function (failure) { throw failure; });
+      })
+      .catch(function (failure) { throw typeof failure === 'string' ? failure : failureText(failure); });
   };
 
   var waiting = new Map();
@@ -134,16 +172,60 @@ constexpr const char kPageScript[] = R"JS((function () {
     try { call.resolve(unwrap(text)); } catch (failure) { call.reject(failureText(failure)); }
   });
 
+  // Read-ahead of response bodies: the host's HTTP send is asked for the body frames already at
+  // hand, which come back with the head and are kept here, under the body id, for the reads
+  // that follow; the page sees the same head and the same frames in the same order, with fewer
+  // round trips (a small answer needs none after its head).
+  var sendCommand = 'plugin:http|fetch_send';
+  var readCommand = 'plugin:http|fetch_read_body';
+  var cancelBodyCommand = 'plugin:http|fetch_cancel_body';
+  var readAhead = new Map();
+  var keepFrames = function (head) {
+    if (head && typeof head === 'object' && Array.isArray(head.frames)) {
+      if (head.frames.length > 0) readAhead.set(head.rid, head.frames);
+      delete head.frames;
+    }
+    return head;
+  };
+
   function invoke(command, args, options) {
     if (args === undefined) args = {};
+    command = String(command);
+    var keyed = args !== null && typeof args === 'object';
+    if (command === readCommand && keyed && readAhead.has(args.rid)) {
+      var frames = readAhead.get(args.rid);
+      var frame = frames.shift();
+      if (frames.length === 0) readAhead.delete(args.rid);
+      return Promise.resolve(frame);
+    }
+    if (command === cancelBodyCommand && keyed) readAhead.delete(args.rid);
+    var sending = command === sendCommand && keyed;
+    if (sending) args = Object.assign({}, args, { firstFrames: true });
+    var answer = invokeOnce(command, args);
+    return sending ? answer.then(keepFrames) : answer;
+  }
+
+  function invokeOnce(command, args) {
     var text;
+    var raw = null;
     try {
       // JSON text, made once here: keys whose value is undefined are left out, and what JSON
-      // cannot carry fails now, in the page, with a text.
-      text = stringify({ command: String(command), args: args }, bytesAsText);
+      // cannot carry fails now, in the page, with a text. The first byte value travels raw
+      // through the IPC endpoint; any further one (no command takes two) as tagged base64.
+      text = stringify({ command: command, args: args }, function (key, value) {
+        var bytes = bytesOf(value);
+        if (!bytes) return value;
+        if (raw === null && ipcFetch) {
+          raw = bytes;
+          return { $body: bytes.length };
+        }
+        return { $bytes: toBase64(bytes) };
+      });
     } catch (failure) {
       return Promise.reject(failureText(failure));
     }
+    // Body frames come back as the endpoint's raw answers: no base64 on either side.
+    if (raw !== null || (command === readCommand && ipcFetch)) return postToEndpoint(text, raw);
     var id = nextId++;
     return new Promise(function (resolve, reject) {
       waiting.set(id, { resolve: resolve, reject: reject });
@@ -183,7 +265,7 @@ constexpr const char kPageScript[] = R"JS((function () {
 // The scripts with the event names filled in.
 std::string with_event_names(std::string script) {
     const std::pair<std::string_view, std::string_view> names[] = {
-        {"@CALL@", kBridgeCallEvent}, {"@ANSWER@", kBridgeAnswerEvent}};
+        {"@CALL@", kBridgeCallEvent}, {"@ANSWER@", kBridgeAnswerEvent}, {"@IPC_URL@", kIpcCallUrl}};
     for (const auto& [mark, name] : names) {
         for (auto at = script.find(mark); at != std::string::npos; at = script.find(mark, at)) {
             script.replace(at, mark.size(), name);
@@ -202,9 +284,16 @@ struct Binding {
     BridgeLimits limits;
 };
 
+// Where the IPC endpoint finds the binding of the view a request comes from.
+constexpr const char kBindingKey[] = "tamwick-bridge-binding";
+constexpr const char kIpcRegisteredKey[] = "tamwick-ipc-scheme";
+
 void release_binding(gpointer data, GClosure*) {
     auto* binding = static_cast<Binding*>(data);
     if (binding->view != nullptr) {
+        if (g_object_get_data(G_OBJECT(binding->view), kBindingKey) == binding) {
+            g_object_set_data(G_OBJECT(binding->view), kBindingKey, nullptr);
+        }
         g_object_remove_weak_pointer(G_OBJECT(binding->view),
                                      reinterpret_cast<gpointer*>(&binding->view));
     }
@@ -328,6 +417,129 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
     return TRUE;
 }
 
+// The IPC endpoint: calls whose arguments carry bytes arrive as requests of our own scheme,
+// their bytes raw in the body (the reader and its format: bridge_codec.h). The gate is the
+// script channel's: the view must show our page, the request must come from our origin (the
+// engine sets Origin; no page can), and the router checks the command and its arguments.
+using SchemeRequestPtr = GObjectPtr<WebKitURISchemeRequest>;
+
+void finish_ipc(WebKitURISchemeRequest* request, int status, const char* content_type, GBytes* body,
+                bool readable_by_page) {
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(body));
+    GObjectPtr<WebKitURISchemeResponse> response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(body))));
+    webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), content_type);
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", content_type);
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    // Only our page may read what the endpoint answers; a refusal is unreadable elsewhere.
+    if (readable_by_page)
+        soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+GBytes* text_bytes(std::string text) {
+    auto* owned = new std::string(std::move(text));
+    return g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); },
+        owned);
+}
+
+// A command's answer as the endpoint's reply: JSON text, raw bytes, or the error's text. The
+// content type says which (the one response header a page may always read).
+void answer_ipc(WebKitURISchemeRequest* request, CommandResult result) {
+    if (auto* bytes = std::get_if<Bytes>(&result)) {
+        auto* owned = new Bytes(std::move(*bytes));
+        GBytesPtr body(g_bytes_new_with_free_func(
+            owned->data(), owned->size(), [](gpointer p) { delete static_cast<Bytes*>(p); },
+            owned));
+        finish_ipc(request, 200, "application/octet-stream", body.get(), true);
+    } else if (auto* json = std::get_if<Json>(&result)) {
+        GBytesPtr body(text_bytes(json_answer_text(*json)));
+        finish_ipc(request, 200, "application/json", body.get(), true);
+    } else {
+        GBytesPtr body(text_bytes(std::get<Error>(result).message));
+        finish_ipc(request, 200, "text/plain; charset=utf-8", body.get(), true);
+    }
+}
+
+void refuse_ipc(WebKitURISchemeRequest* request) {
+    GBytesPtr body(text_bytes(errors::kCallFromForeignOrigin));
+    finish_ipc(request, 403, "text/plain; charset=utf-8", body.get(), false);
+}
+
+// Reads the request's body into the call reader: the JSON head, then the bytes, once.
+Result<BridgeCall> read_ipc_call(WebKitURISchemeRequest* request, const BridgeLimits& limits) {
+    IpcCallReader reader(limits);
+    GObjectPtr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request));
+    if (body) {
+        std::vector<std::uint8_t> piece(std::size_t{1} << 20);
+        for (;;) {
+            GErrorPtr error;
+            const gssize n =
+                g_input_stream_read(body.get(), piece.data(), piece.size(), nullptr, out(error));
+            if (n < 0) return Error{errors::kIpcBodyUnreadable};
+            if (n == 0) break;
+            if (auto refused = reader.feed(std::span(piece.data(), static_cast<std::size_t>(n)))) {
+                return *refused;
+            }
+        }
+    }
+    return reader.finish();
+}
+
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer) {
+    try {
+        WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+        const auto* binding =
+            view != nullptr
+                ? static_cast<const Binding*>(g_object_get_data(G_OBJECT(view), kBindingKey))
+                : nullptr;
+        SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+        const char* origin =
+            headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+        const char* method = webkit_uri_scheme_request_get_http_method(request);
+        const char* path = webkit_uri_scheme_request_get_path(request);
+        const char* uri = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+        if (binding == nullptr || origin == nullptr || std::string_view(origin) != kAppOrigin ||
+            !is_app_uri(uri) || method == nullptr || std::string_view(method) != "POST" ||
+            path == nullptr || std::string_view(path) != kIpcCallPath) {
+            refuse_ipc(request);
+            return;
+        }
+        auto parsed = read_ipc_call(request, binding->limits);
+        if (auto* error = std::get_if<Error>(&parsed)) {
+            answer_ipc(request, std::move(*error));
+            return;
+        }
+        auto& call = std::get<BridgeCall>(parsed);
+        const Caller caller = caller_for_page(binding->webview_id, binding->window_label, uri);
+        auto held =
+            std::make_shared<SchemeRequestPtr>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+        binding->router->dispatch(
+            call.command, std::move(call.args), caller, [held](CommandResult result) mutable {
+                run_on_main([held = std::move(held), result = std::move(result)]() mutable {
+                    answer_ipc(held->get(), std::move(result));
+                });
+            });
+    } catch (...) {
+        answer_ipc(request, Error{errors::kCallFailedInHost});
+    }
+}
+
+// The endpoint's scheme, once per web context: secure (our page is a secure context) and
+// CORS-enabled (our page's requests to it are cross-origin).
+void register_ipc_scheme(WebKitWebContext* context) {
+    if (g_object_get_data(G_OBJECT(context), kIpcRegisteredKey) != nullptr) return;
+    g_object_set_data(G_OBJECT(context), kIpcRegisteredKey, GINT_TO_POINTER(1));
+    webkit_web_context_register_uri_scheme(context, kIpcScheme, on_ipc_request, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kIpcScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kIpcScheme);
+}
+
 }  // namespace
 
 std::string bridge_script_source() { return with_event_names(kPageScript); }
@@ -338,6 +550,8 @@ void install_bridge(WebKitWebView* view, std::uint64_t webview_id, const Router&
 
     auto* binding = new Binding{&router, webview_id, std::move(window_label), view, limits};
     g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&binding->view));
+    g_object_set_data(G_OBJECT(view), kBindingKey, binding);
+    register_ipc_scheme(webkit_web_view_get_context(view));
     const std::string signal = std::string("script-message-with-reply-received::") + kBridgeChannel;
     // Connected before the channel is registered, so no message can arrive unheard.
     g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_script_message), binding,

@@ -25,6 +25,12 @@ inline constexpr const char* kBridgeWorld = "tamwick-bridge";
 inline constexpr const char* kBridgeCallEvent = "tamwick-bridge-call";
 inline constexpr const char* kBridgeAnswerEvent = "tamwick-bridge-answer";
 
+// The IPC endpoint, a scheme of the host's own: the page posts calls that carry bytes to
+// ipc://localhost/call (see shell/bridge_codec.h).
+inline constexpr const char* kIpcScheme = "ipc";
+inline constexpr const char* kIpcCallPath = "/call";
+inline constexpr const char* kIpcCallUrl = "ipc://localhost/call";
+
 // Adds the bridge script (with the opener's link-click script) and the message handler to the
 // content manager of `view`, before anything loads. The router must outlive the view. Calls
 // carry `window_label` as their window; calls from pages that are not the host's own are
