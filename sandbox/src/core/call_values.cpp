@@ -15,4 +15,18 @@ std::optional<std::int64_t> whole_number(const std::string& text) {
     return std::stoll(text);
 }
 
+std::optional<std::string> read_whole_number(const Params& params, const char* name,
+                                             std::int64_t fallback, std::int64_t least,
+                                             std::int64_t& out) {
+    const auto text = params.get_trimmed(name);
+    if (!text) {
+        out = fallback;
+        return std::nullopt;
+    }
+    const auto value = whole_number(*text);
+    if (!value || *value < least) return std::string("invalid ") + name + ": " + *text;
+    out = *value;
+    return std::nullopt;
+}
+
 }  // namespace sandbox

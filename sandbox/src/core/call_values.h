@@ -13,5 +13,10 @@ namespace sandbox {
 bool wants_korean(const CallContext& context);
 // A whole number given in digits; nullopt for anything else.
 std::optional<std::int64_t> whole_number(const std::string& text);
+// Reads the whole-number parameter `name`, at least `least`, into `out` (`fallback` when it is
+// absent); an error text for the envelope when it is given but not such a number.
+std::optional<std::string> read_whole_number(const Params& params, const char* name,
+                                             std::int64_t fallback, std::int64_t least,
+                                             std::int64_t& out);
 
 }  // namespace sandbox

@@ -15,24 +15,10 @@ using nlohmann::json;
 constexpr std::int64_t kDefaultPageSize = 24;
 constexpr std::int64_t kMaxPageSize = 100;
 
-// A whole-number parameter at least `least`; `fallback` when absent; an error text when not.
-std::optional<std::string> read_number(const Params& params, const char* name,
-                                       std::int64_t fallback, std::int64_t least,
-                                       std::int64_t& out) {
-    const auto text = params.get_trimmed(name);
-    if (!text) {
-        out = fallback;
-        return std::nullopt;
-    }
-    const auto value = whole_number(*text);
-    if (!value || *value < least) return std::string("invalid ") + name + ": " + *text;
-    out = *value;
-    return std::nullopt;
-}
-
 std::optional<std::string> read_query(const Params& params, ProductQuery& query) {
-    if (auto error = read_number(params, "curpage", 1, 1, query.page)) return error;
-    if (auto error = read_number(params, "limit", kDefaultPageSize, 1, query.limit)) return error;
+    if (auto error = read_whole_number(params, "curpage", 1, 1, query.page)) return error;
+    if (auto error = read_whole_number(params, "limit", kDefaultPageSize, 1, query.limit))
+        return error;
     query.limit = std::min(query.limit, kMaxPageSize);
     if (const auto category = params.get_trimmed("gc_id")) {
         query.category_id = whole_number(*category);
