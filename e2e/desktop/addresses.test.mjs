@@ -39,8 +39,8 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     await session.waitUntil(`${addressBook}.form?.cities === 8`);
     await type('.address-name', name);
     await type('.address-phone', phone);
-    if (city) await chooseOption(session, '.address-city', city);
-    if (district) await chooseOption(session, '.address-district', district);
+    if (city) await chooseOption(session, '.region-city', city);
+    if (district) await chooseOption(session, '.region-district', district);
     await type('.address-street', street);
     await session.waitUntil(`${addressBook}.form.saveEnabled`);
     await (await session.find('.address-save')).click();
@@ -73,7 +73,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       const second = { name: '李明 公司', phone: '13912340002', city: '1677', street: '新安街 9 号' };
       await (await session.find('.address-add-toggle')).click();
       await session.waitUntil(`${addressBook}.form?.cities === 8`);
-      await chooseOption(session, '.address-city', second.city);
+      await chooseOption(session, '.region-city', second.city);
       const form = (await book()).form;
       assert.equal(form.preview, '吉林 延边 珲春');
       assert.equal(form.firstDistrictOption, texts.noDistrict);
@@ -126,7 +126,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       // The Korean preview beside the Chinese path the service keeps.
       await (await session.find('.address-add-toggle')).click();
       await session.waitUntil(`${addressBook}.form?.cities === 8`);
-      await chooseOption(session, '.address-district', '45060');
+      await chooseOption(session, '.region-district', '45060');
       assert.equal((await book()).form.preview, '지린성 연변 연길 발전구');
     });
   });

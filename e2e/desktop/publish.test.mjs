@@ -81,7 +81,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       await typeInto(session, '.publish-price', '12.50');
       const categories = await chooseLeafCategory(session);
       assert.ok(categories.length > 0, 'a category was chosen');
-      await choose(session, '.publish-district', '45060');
+      await choose(session, '.region-district', '45060');
       await choosePhotos(photos);
       assert.equal((await session.execute(`return ${formState};`)).location, '吉林 延边 延吉 发展区');
 
@@ -157,11 +157,11 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       assert.equal(await session.execute(`return document.querySelector('.publish-price');`), null);
       await typeInto(session, '.publish-title', title);
       await typeInto(session, '.publish-description', '공원에 벚꽃이 피었어요.');
-      await choose(session, '.publish-city', '1671');
+      await choose(session, '.region-city', '1671');
       const form = await session.execute(`return ${formState};`);
       assert.equal(form.location, '지린성 연변 화룡');
       assert.equal(
-        await session.execute(`return document.querySelector('.publish-district option').textContent;`),
+        await session.execute(`return document.querySelector('.region-district option').textContent;`),
         publishTexts.ko.noDistrict,
       );
       await choosePhotos(photos.slice(2));

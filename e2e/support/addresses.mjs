@@ -33,9 +33,9 @@ export const addressBook = `(() => {
       phone: row.querySelector('.address-phone-line').textContent.trim(),
     })),
     form: form && {
-      cities: form.querySelectorAll('.address-city option').length,
+      cities: form.querySelectorAll('.region-city option').length,
       preview: form.querySelector('.address-preview').textContent.trim(),
-      firstDistrictOption: form.querySelector('.address-district option').textContent.trim(),
+      firstDistrictOption: form.querySelector('.region-district option').textContent.trim(),
       saveEnabled: !form.querySelector('.address-save').disabled,
     },
     notice: book.querySelector('.address-notice')?.textContent.trim() ?? '',

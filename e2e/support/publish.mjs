@@ -26,8 +26,8 @@ export const formState = `(() => {
     title: dialog.querySelector('.publish-title').value,
     description: dialog.querySelector('.publish-description').value,
     price: dialog.querySelector('.publish-price')?.value ?? null,
-    city: dialog.querySelector('.publish-city').value,
-    district: dialog.querySelector('.publish-district').value,
+    city: dialog.querySelector('.region-city').value,
+    district: dialog.querySelector('.region-district').value,
     categories: Array.from(dialog.querySelectorAll('.publish-category-fields select')).map((select) => select.value),
     previews: dialog.querySelectorAll('.publish-photo-grid img').length,
     drawn: Array.from(dialog.querySelectorAll('.publish-photo-grid img')).filter((img) => img.complete && img.naturalWidth > 0).length,
@@ -41,8 +41,8 @@ export const formState = `(() => {
 /** Page-side: the cities and the top category level have loaded. */
 export const formLoaded = `(() => {
   const dialog = document.querySelector('.publish-form-dialog');
-  return dialog !== null && dialog.querySelectorAll('.publish-city option').length > 1 &&
-    !dialog.querySelector('.publish-city').disabled &&
+  return dialog !== null && dialog.querySelectorAll('.region-city option').length > 1 &&
+    !dialog.querySelector('.region-city').disabled &&
     (dialog.querySelector('.publish-category-fields select') === null ||
       !dialog.querySelector('.publish-category-fields select').disabled);
 })()`;

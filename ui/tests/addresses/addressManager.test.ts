@@ -156,8 +156,8 @@ describe('AddressManager', () => {
   it('writes the place in Chinese while the Korean preview follows the language, then resets the form', async () => {
     const manager = await mountManager('ko');
     await manager.find('.address-add-toggle').trigger('click');
-    expect((manager.find('.address-city').element as HTMLSelectElement).value).toBe('1674');
-    await manager.find('.address-district').setValue('45060');
+    expect((manager.find('.region-city').element as HTMLSelectElement).value).toBe('1674');
+    await manager.find('.region-district').setValue('45060');
     expect(manager.find('.address-preview').text()).toBe('지린성 연변 연길 발전구');
     await manager.find('.address-name').setValue('박지민');
     await manager.find('.address-phone').setValue('13912340000');
@@ -176,12 +176,12 @@ describe('AddressManager', () => {
 
     await manager.find('.address-add-toggle').trigger('click');
     expect((manager.find('.address-name').element as HTMLInputElement).value).toBe('');
-    expect((manager.find('.address-district').element as HTMLSelectElement).value).toBe('');
+    expect((manager.find('.region-district').element as HTMLSelectElement).value).toBe('');
     // A city without districts stands for itself.
-    await manager.find('.address-city').setValue('1677');
+    await manager.find('.region-city').setValue('1677');
     expect(manager.find('.address-preview').text()).toBe('지린성 연변 훈춘');
-    expect(manager.find('.address-district').attributes('disabled')).toBeDefined();
-    expect(manager.find('.address-district option').text()).toBe('상세 지역 없음');
+    expect(manager.find('.region-district').attributes('disabled')).toBeDefined();
+    expect(manager.find('.region-district option').text()).toBe('상세 지역 없음');
   });
 
   it('asks before deleting, does nothing when refused, and shows a failed deletion', async () => {
