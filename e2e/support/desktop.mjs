@@ -54,11 +54,14 @@ export async function startDesktopEnvironment() {
     dataDir: path.join(env.XDG_DATA_HOME, 'com.tamwick.desktop'),
     /** The addresses that the app handed to the system's link handler. */
     openedLinks: () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []),
-    /** Opens the app; the answer's `session` drives it, `quit()` closes it. */
-    async launch(args = []) {
-      const { session, driver } = await startDriverSession(desktopBinary, env, args);
+    /** Opens the app (by default the build's; `binary` names another copy); the answer's
+     *  `session` drives it, `output()` is what the driver and the app wrote (the app inherits
+     *  the driver's output), `quit()` closes it. */
+    async launch(args = [], { binary = desktopBinary } = {}) {
+      const { session, driver } = await startDriverSession(binary, env, args);
       return {
         session,
+        output: () => driver.output(),
         async quit() {
           await session.close().catch(() => {});
           await driver.stop();
