@@ -43,11 +43,19 @@ TEST(ContentSecurityPolicy, WebSocketOriginSwapsOnlyTheScheme) {
 
 TEST(StaticConfiguration, IdentityAndWindowAreTheShippedOnes) {
     // The literal, not the build constant it came from: a wrong project version must fail here
-    // (update checks compare against it).
-    EXPECT_EQ(identity().version, "1.0.1");
+    // (update checks compare against it). A build for another version sets TAMWICK_VERSION.
+    EXPECT_EQ(std::string(TAMWICK_PROJECT_VERSION), "1.0.1");
+    EXPECT_EQ(identity().version, std::string(build::kVersion));
     EXPECT_EQ(identity().identifier, "com.tamwick.desktop");
     EXPECT_EQ(main_window().url, "tamwick://localhost/index.html");
     EXPECT_EQ(page_origin(), "tamwick://localhost");
+}
+
+TEST(StaticConfiguration, TheUpdaterHasTheEndpointAndThePublicKeyOnly) {
+    EXPECT_EQ(updater_settings().endpoint,
+              std::string(build::kServiceOrigin) + "/app/desktop/linux/update.json");
+    EXPECT_EQ(updater_settings().public_key, std::string(build::kUpdaterPubkey));
+    EXPECT_FALSE(updater_settings().public_key.empty());
 }
 
 }  // namespace

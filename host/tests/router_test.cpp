@@ -100,10 +100,11 @@ TEST_F(RouterTest, RunsGrantedAndHostCommandsForTheMainWindow) {
 }
 
 TEST_F(RouterTest, GrantedCommandsThatNothingServesAnswerAClearError) {
-    // Granted (or one of the host's own) but not registered: the opener's reveal, and the
-    // update commands whose handlers come with the updater. Each settles at once.
+    // Granted (or one of the host's own) but not registered here: the opener's reveal (which
+    // nothing serves) and the host's commands of a router that was given no handlers. Each
+    // settles at once.
     for (const char* name :
-         {"plugin:opener|reveal_item_in_dir", "check_desktop_update", "install_desktop_update"}) {
+         {"plugin:opener|reveal_item_in_dir", "check_desktop_update", "load_auth_session"}) {
         Answers answers;
         router.dispatch(name, Json::object(), main_window(), answers.reply());
         EXPECT_EQ(answers.error_text(), std::string("command ") + name + " not found");

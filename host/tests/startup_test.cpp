@@ -41,6 +41,8 @@ class StartupTest : public ::testing::Test {
             shell_title_ = ctx.window.title;
             shell_data_dir_ = ctx.dirs.data;
             shell_router_has_vault_ = router.has("load_auth_session");
+            shell_router_has_update_ =
+                router.has("check_desktop_update") && router.has("install_desktop_update");
             return shell_result_;
         };
         return h;
@@ -59,6 +61,7 @@ class StartupTest : public ::testing::Test {
     int shell_calls_ = 0;
     bool shell_automation_ = false;
     bool shell_router_has_vault_ = false;
+    bool shell_router_has_update_ = false;
     std::string shell_title_;
     std::filesystem::path shell_data_dir_;
     Status shell_result_;
@@ -82,6 +85,7 @@ TEST_F(StartupTest, BuildsTheContextThenRunsTheShellWithTheRegisteredCommands) {
     EXPECT_EQ(shell_calls_, 1);
     EXPECT_TRUE(shell_automation_);
     EXPECT_TRUE(shell_router_has_vault_);
+    EXPECT_TRUE(shell_router_has_update_);
     EXPECT_EQ(shell_title_, "Tamwick · Tamwick");
     EXPECT_TRUE(std::filesystem::is_directory(home_ / "data" / "com.tamwick.desktop"));
     // The window gets the directories start-up resolved, through the context.

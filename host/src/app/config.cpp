@@ -18,6 +18,14 @@ const Identity& identity() {
     return id;
 }
 
+const UpdaterSettings& updater_settings() {
+    static const UpdaterSettings settings{
+        std::string(build::kServiceOrigin) + std::string(kUpdateEndpointPath),
+        build::kUpdaterPubkey,
+    };
+    return settings;
+}
+
 const Window& main_window() {
     static const Window w{
         "main", "Tamwick · Tamwick", kAppStartUrl, 1360, 860, 760, 620, true,

@@ -1,5 +1,5 @@
 // The static configuration compiled into the host: identity, the one window, the content
-// security policy. Nothing here is read from disk or the environment.
+// security policy, the updater. Nothing here is read from disk or the environment.
 #pragma once
 
 #include <string>
@@ -28,7 +28,16 @@ struct Window {
     bool resizable;
 };
 
+// The updater's settings, and nothing else: no headers, time-out, proxy or comparator of its own.
+struct UpdaterSettings {
+    std::string endpoint;    // the service origin followed by kUpdateEndpointPath
+    std::string public_key;  // base64 of the minisign public key file (its two lines)
+};
+
+inline constexpr std::string_view kUpdateEndpointPath = "/app/desktop/linux/update.json";
+
 const Identity& identity();
+const UpdaterSettings& updater_settings();
 const Window& main_window();
 
 // The page's own origin (the app scheme), as the HTTP client's Origin header names it.

@@ -9,16 +9,22 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/permissions.h"
 #include "build_config.h"
+#include "commands/desktop_update.h"
 #include "commands/session_vault.h"
 #include "platform/credential_store.h"
 #include "platform/data_dirs.h"
 #include "plugins/clipboard/clipboard_plugin.h"
 #include "plugins/http/http_plugin.h"
 #include "plugins/opener/opener_plugin.h"
+#include "plugins/updater/relaunch.h"
+#include "plugins/updater/updater_plugin.h"
 #include "shell/router.h"
 #include "shell/window.h"
 #include "shell/worker_pool.h"
@@ -27,7 +33,7 @@ namespace tamwick {
 
 namespace {
 
-// Workers for the HTTP commands (and later the updater): mostly waiting on the network.
+// Workers for the HTTP and update commands: mostly waiting on the network.
 constexpr std::size_t kWorkerThreads = 4;
 
 // One line, whatever the exception text holds.
@@ -78,6 +84,26 @@ class DevTrustFile {
     std::string path_;
 };
 
+// An installed update asks for the process to be replaced once the event loop has ended. The
+// install call is never answered: its reply is held here until the process is replaced.
+class RestartRequest {
+  public:
+    void request(Reply install_reply) {
+        std::lock_guard lock(mutex_);
+        requested_ = true;
+        held_.push_back(std::move(install_reply));
+    }
+    bool requested() const {
+        std::lock_guard lock(mutex_);
+        return requested_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    bool requested_ = false;
+    std::vector<Reply> held_;
+};
+
 void* thread_main(void* arg) {
     auto* start = static_cast<ThreadStart*>(arg);
     pthread_setname_np(pthread_self(), start->name);
@@ -117,14 +143,18 @@ StartupHooks default_startup_hooks() {
         run_on_named_thread,
         [](const AppDirs& dirs) { return build_app_context(embedded_assets(), dirs); },
         [](const AppContext& ctx, const Router& router, bool automation) {
+            // One line that tells which version runs; a restarted process says it again.
+            std::fprintf(stderr, "%s %s\n", ctx.identity.executable.c_str(),
+                         ctx.identity.version.c_str());
             return run_main_window(ctx, router, automation);
         },
     };
 }
 
-int run(int argc, char** argv) { return run(argc, argv, default_startup_hooks()); }
+namespace {
 
-int run(int argc, char** argv, const StartupHooks& hooks) {
+int run_application(int argc, char** argv, const StartupHooks& hooks,
+                    const std::optional<updater::Launch>& launch, RestartRequest& restart) {
     // Decided first: automation changes how the web context and the view are built.
     const bool automation = automation_requested(argc, argv);
 
@@ -151,8 +181,19 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
                     HttpPluginConfig{app_http_scope(), dirs->data / ".cookies",
                                      config::page_origin(), dev_trust.path()});
     register_clipboard_plugin(router);
+    auto update_plugin = std::make_shared<const updater::Updater>(updater::UpdaterConfig{
+        .endpoint = config::updater_settings().endpoint,
+        .public_key = config::updater_settings().public_key,
+        .current_version = config::identity().version,
+        .extra_ca_file = dev_trust.path(),
+        .executable = launch ? launch->executable : std::filesystem::path(),
+    });
     std::unique_ptr<CredentialStore> credentials = make_system_credential_store();
     register_session_vault(router, *credentials);
+    register_desktop_update(router, workers, update_plugin, [&restart](Reply install_reply) {
+        restart.request(std::move(install_reply));
+        close_main_window();
+    });
     // A name registered twice is a mistake in the host itself: it never starts with one.
     if (const Status& refused = router.registration_error()) {
         std::fprintf(stderr, "error while running the application: %s\n", refused->message.c_str());
@@ -189,6 +230,33 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) { return run(argc, argv, default_startup_hooks()); }
+
+int run(int argc, char** argv, const StartupHooks& hooks) {
+    // The administrator's half of a system install (see updater_plugin.h): no window, no data.
+    if (updater::apply_update_requested(argc, argv)) {
+        const auto launch = updater::current_launch(argc, argv);
+        if (!launch) {
+            std::fprintf(stderr, "error while running the application: cannot locate itself\n");
+            return 1;
+        }
+        return updater::apply_update_main(argc, argv, config::updater_settings().public_key,
+                                          launch->executable.parent_path());
+    }
+    // What a restart after an update repeats, read before anything can change it.
+    const std::optional<updater::Launch> launch = updater::current_launch(argc, argv);
+    RestartRequest restart;
+    const int status = run_application(argc, argv, hooks, launch, restart);
+    if (!restart.requested() || !launch) return status;
+    // Everything the application held has been let go of (the cookie store written, the web
+    // view's storage flushed): the new version takes the process over.
+    const Error failed = updater::relaunch(*launch);
+    std::fprintf(stderr, "error while running the application: %s\n", failed.message.c_str());
+    return 1;
 }
 
 }  // namespace tamwick

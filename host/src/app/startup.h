@@ -1,8 +1,8 @@
 // Start-up: assembles the application in a fixed order and runs it.
 //
 //   1. the command router (the shell's application builder)
-//   2. plugins: opener, HTTP client, clipboard (the updater joins later)
-//   3. the host's own command handler (session vault)
+//   2. plugins: opener, HTTP client, clipboard, updater
+//   3. the host's own commands (session vault, desktop update)
 //   4. the application context, built on a named thread with an 8 MiB stack, joined
 //   5. the shell: the window "main", the document, the event loop
 //
@@ -49,7 +49,9 @@ Status run_on_named_thread(const char* name, std::size_t stack_size,
 // True when the command line asks for WebDriver automation ("--automation").
 bool automation_requested(int argc, char** argv);
 
-// The process's life: returns the exit status once the event loop has ended.
+// The process's life: returns the exit status once the event loop has ended, or replaces the
+// process with the new version after an update has been installed. Started as
+// "tamwick-desktop --apply-update ..." it is the administrator's half of an update instead.
 int run(int argc, char** argv);
 int run(int argc, char** argv, const StartupHooks& hooks);
 

@@ -110,6 +110,92 @@ inline constexpr const char* kUrlNotOpened = "the URL could not be opened";
 inline constexpr const char* kNoClipboardDisplay = "no display to hold the clipboard";
 inline constexpr const char* kClipboardNotUtf8 = "clipboard text is not valid UTF-8";
 
+// The desktop update. The updater's own texts: the page logs them and shows its own message.
+inline std::string release_json_not_fetched(std::string_view why) {
+    return "Could not fetch a valid release JSON from the remote (" + std::string(why) + ")";
+}
+inline std::string release_field_missing(std::string_view field) {
+    return "the release JSON has no " + std::string(field);
+}
+inline std::string release_field_not_text(std::string_view field) {
+    return "the release JSON's " + std::string(field) + " must be a string";
+}
+inline std::string release_version_invalid(std::string_view version) {
+    return "the release JSON's version is not a semantic version: " + std::string(version);
+}
+inline std::string release_pub_date_invalid(std::string_view date) {
+    return "the release JSON's pub_date is not an RFC 3339 date: " + std::string(date);
+}
+inline constexpr const char* kReleasePlatformsNotObject =
+    "the release JSON's platforms must be an object";
+inline std::string release_platform_missing(std::string_view target) {
+    return "the platform " + std::string(target) + " was not found in the release JSON's platforms";
+}
+inline std::string release_url_invalid(std::string_view url) {
+    return "the release's url is not an https address: " + std::string(url);
+}
+inline std::string installed_version_invalid(std::string_view version) {
+    return "the installed version is not a semantic version: " + std::string(version);
+}
+inline constexpr const char* kUpdaterNoEndpoint = "the updater has no endpoint";
+inline constexpr const char* kUpdaterNoPublicKey = "the updater has no public key";
+inline std::string public_key_invalid(std::string_view why) {
+    return "the updater's public key cannot be decoded: " + std::string(why);
+}
+inline std::string download_failed_status(long status) {
+    return "Download request failed with status: " + std::to_string(status);
+}
+inline std::string download_failed(std::string_view why) {
+    return "Download request failed: " + std::string(why);
+}
+inline std::string download_too_large(std::uint64_t limit) {
+    return "the download is larger than the updater's limit of " + std::to_string(limit) + " bytes";
+}
+inline std::string signature_undecodable(std::string_view why) {
+    return "the update's signature cannot be decoded: " + std::string(why);
+}
+inline constexpr const char* kSignatureOtherKey =
+    "the update was signed with another key than the updater's public key";
+inline constexpr const char* kSignatureMismatch =
+    "the update's signature does not match the package";
+inline constexpr const char* kTrustedCommentMismatch =
+    "the update signature's trusted comment does not verify";
+inline std::string package_refused(std::string_view entry, std::string_view why) {
+    return "the update package is refused: " + std::string(entry) + ": " + std::string(why);
+}
+inline std::string package_unreadable(std::string_view why) {
+    return "the update package cannot be read: " + std::string(why);
+}
+inline std::string package_too_large(std::uint64_t limit) {
+    return "the update package unpacks to more than " + std::to_string(limit) + " bytes";
+}
+inline std::string package_too_many_entries(std::size_t limit) {
+    return "the update package holds more than " + std::to_string(limit) + " entries";
+}
+inline std::string package_lacks_executable(std::string_view name) {
+    return "the update package holds no executable " + std::string(name);
+}
+inline std::string install_failed(std::string_view step, std::string_view why) {
+    return "the update could not be installed (" + std::string(step) + "): " + std::string(why);
+}
+inline std::string install_in_build_tree(std::string_view dir) {
+    return "the application runs from a build directory and is not updated in place: " +
+           std::string(dir);
+}
+inline std::string administrator_unavailable(std::string_view dir) {
+    return "the application's directory " + std::string(dir) +
+           " is not writable, and pkexec is not available to ask for administrator rights";
+}
+inline std::string administrator_refused(std::string_view dir, int status) {
+    return "the update was not installed in " + std::string(dir) +
+           ": administrator rights were not granted or the privileged install failed (pkexec "
+           "exit status " +
+           std::to_string(status) + ")";
+}
+inline std::string restart_failed(std::string_view why) {
+    return "the application could not restart: " + std::string(why);
+}
+
 // The session vault.
 inline constexpr const char* kEmptyAuthSession = "empty auth session";
 

@@ -18,4 +18,8 @@ class Router;
 // The router must outlive the call.
 Status run_main_window(const AppContext& context, const Router& router, bool automation);
 
+// Ends the event loop from any thread, as closing the window does: run_main_window returns
+// once the loop has finished what it was doing.
+void close_main_window();
+
 }  // namespace tamwick

@@ -37,4 +37,13 @@ std::string ca_bundle_with(const std::string& extra_ca_file) {
     return read_file(system_ca_file()) + "\n" + extra;
 }
 
+void require_verified_tls(CURL* easy, const std::string& ca_bundle) {
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!ca_bundle.empty()) {
+        curl_blob blob{const_cast<char*>(ca_bundle.data()), ca_bundle.size(), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
+}
+
 }  // namespace tamwick::http

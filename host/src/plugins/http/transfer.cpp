@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/error_texts.h"
+#include "plugins/http/ca_bundle.h"
 #include "plugins/http/cookie_jar.h"
 
 namespace tamwick::http {
@@ -168,12 +169,7 @@ bool configure(Transfer& t, CURLSH* share, const std::string& ca_bundle) {
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // followed here, each hop held to the scope
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!ca_bundle.empty()) {
-        curl_blob blob{const_cast<char*>(ca_bundle.data()), ca_bundle.size(), CURL_BLOB_NOCOPY};
-        curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    require_verified_tls(e, ca_bundle);
     curl_easy_setopt(e, CURLOPT_SHARE, share);
     curl_easy_setopt(e, CURLOPT_COOKIEFILE, "");  // the cookie engine, on the shared store
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);

@@ -13,6 +13,7 @@
 #include "plugins/http/http_plugin.h"
 #include "shell/app_scheme.h"
 #include "shell/gobject_ptr.h"
+#include "shell/main_thread.h"
 #include "shell/webkit/app_scheme_handler.h"
 #include "shell/webkit/bridge.h"
 #include "shell/webkit/dev_trust.h"
@@ -200,6 +201,12 @@ Status run_main_window(const AppContext& ctx, const Router& router, bool automat
     for (guint id : term_sources) g_source_remove(id);
     if (shell.window) gtk_widget_destroy(shell.window);
     return std::nullopt;
+}
+
+void close_main_window() {
+    run_on_main([] {
+        if (gtk_main_level() > 0) gtk_main_quit();
+    });
 }
 
 }  // namespace tamwick
