@@ -16,7 +16,11 @@ export function makeUpdatePackage(version) {
     maxBuffer: 64 << 20,
   });
   if (made.status !== 0) {
-    throw new Error(`make-update-package ${version} failed (${made.status ?? made.signal}):\n${made.stdout}${made.stderr}`.slice(-6000));
+    throw new Error(
+      `make-update-package ${version} failed (${made.status ?? made.signal}):\n${made.stdout}${made.stderr}`.slice(
+        -6000,
+      ),
+    );
   }
   return { executable: path.join(buildDir, `update-${version}`, 'tamwick-desktop') };
 }
