@@ -32,7 +32,8 @@ class DesktopUpdateTest : public SandboxTest {
         write("broken/bad-signature.minisig", "damaged signature\n");
         write("broken/wrong-key.minisig", "signature by another key\n");
         for (const char* name : {"absolute", "parent", "symlink", "device"}) {
-            write(std::string("broken/hostile-") + name + ".tar.gz", std::string("hostile ") + name);
+            write(std::string("broken/hostile-") + name + ".tar.gz",
+                  std::string("hostile ") + name);
             write(std::string("broken/hostile-") + name + ".tar.gz.minisig",
                   std::string("signature of hostile ") + name);
         }

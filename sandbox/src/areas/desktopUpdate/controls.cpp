@@ -21,9 +21,10 @@ ControlReply publish(Db& db, const ControlRequest& request) {
         const auto& value = request.body["form"];
         if (!value.is_string() || value.get<std::string>().empty() ||
             !is_package_form(value.get<std::string>())) {
-            return control_error(400, "form must be one of tampered, truncated, bad-signature, "
-                                      "wrong-key, slow, hostile-absolute, hostile-parent, "
-                                      "hostile-symlink, hostile-device");
+            return control_error(400,
+                                 "form must be one of tampered, truncated, bad-signature, "
+                                 "wrong-key, slow, hostile-absolute, hostile-parent, "
+                                 "hostile-symlink, hostile-device");
         }
         form = value.get<std::string>();
     }

@@ -79,9 +79,9 @@ std::optional<std::string> read_file(const std::filesystem::path& path) {
 
 std::string base64(std::string_view bytes) {
     std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    const int written =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                        reinterpret_cast<const unsigned char*>(bytes.data()),
+                                        static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(written));
     return out;
 }
@@ -126,8 +126,9 @@ std::variant<json, std::string> release_manifest(const std::filesystem::path& up
     const auto dir = updates_dir / release.version;
     const auto entry_text = read_file(dir / "update.json");
     if (!entry_text) {
-        return "version " + release.version + " was not built: no " + (dir / "update.json").string() +
-               " (make it with scripts/make-update-package " + release.version + ")";
+        return "version " + release.version + " was not built: no " +
+               (dir / "update.json").string() + " (make it with scripts/make-update-package " +
+               release.version + ")";
     }
     const json entry = json::parse(*entry_text, nullptr, false);
     if (!entry.is_object() || entry.value("version", "") != release.version) {
