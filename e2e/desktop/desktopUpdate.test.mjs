@@ -105,19 +105,22 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       await session.acceptAlert();
       assert.deepEqual(treeOf(installed.root), untouched);
 
-      // The other broken forms, through the command that the button calls.
-      for (const form of [
-        'truncated',
-        'bad-signature',
-        'wrong-key',
-        'hostile-absolute',
-        'hostile-parent',
-        'hostile-symlink',
-        'hostile-device',
-      ]) {
+      // The other broken forms, through the command that the button calls. The hostile archives
+      // carry a good signature, so they are refused only at their hostile entry.
+      const refusals = [
+        ['truncated', /signature does not match the package/],
+        ['bad-signature', /signature does not match the package/],
+        ['wrong-key', /signed with another key/],
+        ['hostile-absolute', /^the update package is refused: \/tmp\/tamwick-hostile-absolute: /],
+        ['hostile-parent', /^the update package is refused: \.\.\/tamwick-hostile-parent: /],
+        ['hostile-symlink', /^the update package is refused: escape(\/tamwick-hostile-symlink)?: /],
+        ['hostile-device', /^the update package is refused: tamwick-hostile-device: /],
+      ];
+      for (const [form, refusal] of refusals) {
         await publish({ version: VERSION, form });
         const answer = await invokeFromPage(session, 'install_desktop_update');
         assert.equal(answer.ok, false, `${form}: ${JSON.stringify(answer)}`);
+        assert.match(answer.error, refusal, form);
         assert.deepEqual(treeOf(installed.root), untouched, form);
       }
       assert.equal(fs.existsSync(ABSOLUTE_TARGET), false);
