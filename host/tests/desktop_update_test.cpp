@@ -121,7 +121,8 @@ class DesktopUpdateTest : public ::testing::Test {
     // A router serving the two commands with `updater`; the restart hook keeps the reply.
     void serve(updater::UpdaterConfig cfg) {
         router = std::make_unique<Router>();
-        register_desktop_update(*router, workers, std::make_shared<updater::Updater>(std::move(cfg)),
+        register_desktop_update(*router, workers,
+                                std::make_shared<updater::Updater>(std::move(cfg)),
                                 [this](Reply reply) {
                                     held_reply = std::move(reply);
                                     restarted.set_value();
@@ -140,7 +141,8 @@ class DesktopUpdateTest : public ::testing::Test {
         Json m = {{"version", version},
                   {"pub_date", "2025-03-01T08:30:00Z"},
                   {"platforms",
-                   {{"linux-x86_64", {{"url", service.url("/package.tar.gz")}, {"signature", signature}}}}}};
+                   {{"linux-x86_64",
+                     {{"url", service.url("/package.tar.gz")}, {"signature", signature}}}}}};
         if (notes) m["notes"] = notes;
         return m.dump();
     }
@@ -255,7 +257,8 @@ TEST_F(DesktopUpdateTest, InstallTakesTheNewestReleaseReplacesTheAppAndRestarts)
     publish("1.0.3", make_package(good_entries("1.0.3")));
 
     PendingCall install;
-    router->dispatch("install_desktop_update", Json::object(), main_window_caller(), install.reply());
+    router->dispatch("install_desktop_update", Json::object(), main_window_caller(),
+                     install.reply());
     ASSERT_EQ(restarted.get_future().wait_for(20s), std::future_status::ready);
     EXPECT_EQ(read_text(app_dir / "tamwick-desktop"), "#!/bin/sh\necho 1.0.3\n");
     EXPECT_FALSE(fs::exists(app_dir / "data.txt"));
@@ -366,7 +369,8 @@ TEST_F(DesktopUpdateTest, ASystemInstallAsksForAdministratorRightsForTheReplaceO
     };
     serve(cfg);
     PendingCall install;
-    router->dispatch("install_desktop_update", Json::object(), main_window_caller(), install.reply());
+    router->dispatch("install_desktop_update", Json::object(), main_window_caller(),
+                     install.reply());
     ASSERT_EQ(restarted.get_future().wait_for(20s), std::future_status::ready);
     EXPECT_EQ(read_text(app_dir / "tamwick-desktop"), "#!/bin/sh\necho 1.0.2\n");
 }

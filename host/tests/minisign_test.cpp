@@ -104,7 +104,8 @@ TEST_F(MinisignTest, SignaturesThatCannotBeDecodedAreRefused) {
         {"empty", "", "not four lines"},
         {"not base64", "not base64!", "not base64"},
         {"the file itself, not its base64", file, "not base64"},
-        {"three lines", base64_of("untrusted comment: x\n" + good_line_2 + "\ntrusted comment: y\n"),
+        {"three lines",
+         base64_of("untrusted comment: x\n" + good_line_2 + "\ntrusted comment: y\n"),
          "not four lines"},
         {"no untrusted comment", with_line(good, 0, "comment: x"), "no untrusted comment"},
         {"short signature line", with_line(good, 1, "RUQAAAAA"), "the signature line is malformed"},
@@ -137,7 +138,9 @@ TEST_F(MinisignTest, ReadsThePublicKeySettingAndRefusesAnythingElse) {
           base64_of("untrusted comment: x\n" + key_line + "untrusted comment: y\n")}) {
         const auto decoded = decode_public_key(bad);
         ASSERT_TRUE(std::holds_alternative<Error>(decoded)) << bad;
-        EXPECT_EQ(std::get<Error>(decoded).message.rfind("the updater's public key cannot be decoded: ", 0), 0u);
+        EXPECT_EQ(std::get<Error>(decoded).message.rfind(
+                      "the updater's public key cannot be decoded: ", 0),
+                  0u);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "plugins/updater/package_install.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,13 +42,19 @@ class PackageInstallTest : public ::testing::Test {
 
 TEST_F(PackageInstallTest, ReplacesTheApplicationDirectoryWhole) {
     const auto package = make_package(good_entries("1.0.2"));
-    ASSERT_EQ(install_package(package, app_dir), std::nullopt);
+    const mode_t saved_umask = ::umask(022);
+    const Status installed = install_package(package, app_dir);
+    ::umask(saved_umask);
+    ASSERT_EQ(installed, std::nullopt);
 
     EXPECT_EQ(read_text(app_dir / "tamwick-desktop"), "#!/bin/sh\necho 1.0.2\n");
     EXPECT_EQ(fs::status(app_dir / "tamwick-desktop").permissions() & fs::perms::all,
               static_cast<fs::perms>(0755));
     EXPECT_EQ(read_text(app_dir / "lib" / "libtamwick.so"), "library 1.0.2");
     EXPECT_EQ(read_text(app_dir / "share" / "notes.txt"), "notes 1.0.2");
+    // A folder the package did not list is still open to every user of a system install.
+    EXPECT_EQ(fs::status(app_dir / "share").permissions() & fs::perms::all,
+              static_cast<fs::perms>(0755));
     EXPECT_FALSE(fs::exists(app_dir / "old-only.txt"));
     // The installed folder keeps its own mode; nothing is left beside it.
     EXPECT_EQ(picture_of(app_dir)["."], before["."]);
@@ -79,7 +86,8 @@ TEST_F(PackageInstallTest, HostilePackagesChangeNothing) {
     for (int i = 0; i < 40; ++i) many.push_back({.path = "f" + std::to_string(i), .content = "x"});
 
     const std::vector<Case> cases = {
-        {"absolute path", with({{.path = "/tmp/evil", .content = "x"}}), refused + "/tmp/evil: an absolute path"},
+        {"absolute path", with({{.path = "/tmp/evil", .content = "x"}}),
+         refused + "/tmp/evil: an absolute path"},
         {"climbs out", with({{.path = "../evil", .content = "x"}}),
          refused + "../evil: a path with an empty, \".\" or \"..\" part"},
         {"climbs out midway", with({{.path = "lib/../../evil", .content = "x"}}),
@@ -109,8 +117,7 @@ TEST_F(PackageInstallTest, HostilePackagesChangeNothing) {
         {"file where a directory goes",
          with({{.path = "lib", .content = "x"}, {.path = "lib/inner", .content = "x"}}),
          refused + "lib/inner: a path through a link or a file"},
-        {"no executable",
-         make_package({{.path = "tool", .content = "x", .mode = 04755}}),
+        {"no executable", make_package({{.path = "tool", .content = "x", .mode = 04755}}),
          "the update package holds no executable tamwick-desktop"},
         {"executable is a link",
          make_package({{.path = "real", .content = exe, .mode = 0755},
@@ -118,7 +125,8 @@ TEST_F(PackageInstallTest, HostilePackagesChangeNothing) {
          "the update package holds no executable tamwick-desktop"},
         {"executable not executable", make_package({{.path = "tamwick-desktop", .content = exe}}),
          "the update package holds no executable tamwick-desktop"},
-        {"empty package", make_package({}), "the update package holds no executable tamwick-desktop"},
+        {"empty package", make_package({}),
+         "the update package holds no executable tamwick-desktop"},
         {"not gzip", make_package(good_entries("1.0.2"), false),
          "the update package cannot be read: it is not gzip-compressed"},
         {"not an archive", bytes_of("this is no package"), ""},

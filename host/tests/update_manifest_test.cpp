@@ -12,10 +12,24 @@ namespace {
 TEST(SemVer, OrdersByPrecedence) {
     // Each version is lower than the next.
     const std::vector<std::string> ascending = {
-        "0.9.99",      "1.0.0-0",     "1.0.0-2",    "1.0.0-10",  "1.0.0-alpha",
-        "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11",
-        "1.0.0-rc.1",  "1.0.0",       "1.0.1",      "1.0.2",     "1.2.0",
-        "1.10.0",      "2.0.0",       "18446744073709551615.0.0",
+        "0.9.99",
+        "1.0.0-0",
+        "1.0.0-2",
+        "1.0.0-10",
+        "1.0.0-alpha",
+        "1.0.0-alpha.1",
+        "1.0.0-alpha.beta",
+        "1.0.0-beta",
+        "1.0.0-beta.2",
+        "1.0.0-beta.11",
+        "1.0.0-rc.1",
+        "1.0.0",
+        "1.0.1",
+        "1.0.2",
+        "1.2.0",
+        "1.10.0",
+        "2.0.0",
+        "18446744073709551615.0.0",
     };
     for (std::size_t i = 0; i + 1 < ascending.size(); ++i) {
         SCOPED_TRACE(ascending[i] + " < " + ascending[i + 1]);
@@ -88,10 +102,13 @@ TEST(UpdateManifest, RefusesBrokenManifestsWithTheirReason) {
         const char* error;
     };
     const Case cases[] = {
-        {"<html>", "Could not fetch a valid release JSON from the remote (the answer is not a JSON object)"},
-        {"[1,2]", "Could not fetch a valid release JSON from the remote (the answer is not a JSON object)"},
+        {"<html>",
+         "Could not fetch a valid release JSON from the remote (the answer is not a JSON object)"},
+        {"[1,2]",
+         "Could not fetch a valid release JSON from the remote (the answer is not a JSON object)"},
         {R"({"url":"https://a.example/p","signature":"s"})", "the release JSON has no version"},
-        {R"({"version":"","url":"https://a.example/p","signature":"s"})", "the release JSON has no version"},
+        {R"({"version":"","url":"https://a.example/p","signature":"s"})",
+         "the release JSON has no version"},
         {R"({"version":102,"url":"https://a.example/p","signature":"s"})",
          "the release JSON's version must be a string"},
         {R"({"version":"v1.0.2","url":"https://a.example/p","signature":"s"})",

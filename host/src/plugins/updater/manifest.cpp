@@ -56,10 +56,9 @@ bool is_https_url(const std::string& url) {
 bool is_rfc3339_date_time(std::string_view s) {
     int year, month, day, hour, minute, second;
     if (!digits_at(s, 0, 4, year) || s.size() < 20 || s[4] != '-' || !digits_at(s, 5, 2, month) ||
-        s[7] != '-' || !digits_at(s, 8, 2, day) ||
-        (s[10] != 'T' && s[10] != 't' && s[10] != ' ') || !digits_at(s, 11, 2, hour) ||
-        s[13] != ':' || !digits_at(s, 14, 2, minute) || s[16] != ':' ||
-        !digits_at(s, 17, 2, second)) {
+        s[7] != '-' || !digits_at(s, 8, 2, day) || (s[10] != 'T' && s[10] != 't' && s[10] != ' ') ||
+        !digits_at(s, 11, 2, hour) || s[13] != ':' || !digits_at(s, 14, 2, minute) ||
+        s[16] != ':' || !digits_at(s, 17, 2, second)) {
         return false;
     }
     if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 ||

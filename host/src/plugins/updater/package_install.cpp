@@ -153,7 +153,9 @@ class Unpacker {
     Result<Fd> open_parent(const std::string& name, const std::vector<std::string>& parts) {
         Fd dir(::dup(top_.get()));
         for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-            if (::mkdirat(dir.get(), parts[i].c_str(), 0700) != 0 && errno != EEXIST) {
+            // Readable by everyone, as tar makes a folder it was not given: a system install
+            // is run by other users than the one who installs it.
+            if (::mkdirat(dir.get(), parts[i].c_str(), 0755) != 0 && errno != EEXIST) {
                 return Error{errors::install_failed("unpacking " + name, os_text(errno))};
             }
             Fd next(::openat(dir.get(), parts[i].c_str(),
@@ -192,7 +194,8 @@ class Unpacker {
             case AE_IFDIR: {
                 if (::mkdirat(dir, leaf, 0700) != 0) {
                     struct stat existing {};
-                    if (errno != EEXIST || ::fstatat(dir, leaf, &existing, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    if (errno != EEXIST ||
+                        ::fstatat(dir, leaf, &existing, AT_SYMLINK_NOFOLLOW) != 0 ||
                         !S_ISDIR(existing.st_mode)) {
                         return refused(name, "listed twice, or in the way of another entry");
                     }
@@ -267,8 +270,9 @@ class Unpacker {
             const fs::path resolved = fs::canonical(top_path_ / link, ec);
             const auto relative = resolved.lexically_relative(top);
             if (ec || relative.empty() || *relative.begin() == "..") {
-                return refused(link, "a link that leads out of the application's directory, or "
-                                     "to nothing");
+                return refused(link,
+                               "a link that leads out of the application's directory, or "
+                               "to nothing");
             }
         }
         for (auto it = directory_modes_.rbegin(); it != directory_modes_.rend(); ++it) {

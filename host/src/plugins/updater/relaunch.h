@@ -13,7 +13,7 @@
 namespace tamwick::updater {
 
 struct Launch {
-    std::filesystem::path executable;  // absolute, resolved from /proc/self/exe
+    std::filesystem::path executable;    // absolute, resolved from /proc/self/exe
     std::vector<std::string> arguments;  // argv, the program name included
     std::vector<std::string> environment;
     std::string working_dir;  // empty when it could not be read

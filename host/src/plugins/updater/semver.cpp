@@ -8,7 +8,8 @@ namespace tamwick::updater {
 namespace {
 
 bool all_digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool identifier_chars(std::string_view s) {
@@ -44,8 +45,8 @@ std::strong_ordering compare_identifiers(const std::string& a, const std::string
         if (a.size() != b.size()) return a.size() <=> b.size();
         return a.compare(b) <=> 0;
     }
-    if (a_numeric != b_numeric) return a_numeric ? std::strong_ordering::less
-                                                 : std::strong_ordering::greater;
+    if (a_numeric != b_numeric)
+        return a_numeric ? std::strong_ordering::less : std::strong_ordering::greater;
     return a.compare(b) <=> 0;
 }
 

@@ -71,7 +71,7 @@ Result<Download> download(const std::string& url, const std::string& accept,
     if (sink.too_large) return Error{errors::download_too_large(settings.max_bytes)};
     if (rc != CURLE_OK) {
         return Error{errors::download_failed(error_buffer[0] != '\0' ? error_buffer
-                                                                      : curl_easy_strerror(rc))};
+                                                                     : curl_easy_strerror(rc))};
     }
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &answer.status);
     return answer;

@@ -136,13 +136,14 @@ Result<bool> Updater::install() const {
                             {ca_bundle_, user_agent_, config_.max_package_bytes});
     if (auto* error = std::get_if<Error>(&fetched)) return *error;
     const Download& package = std::get<Download>(fetched);
-    if (!success_status(package.status)) return Error{errors::download_failed_status(package.status)};
+    if (!success_status(package.status))
+        return Error{errors::download_failed_status(package.status)};
 
     // Nothing on disk is touched before the bytes are known to be the publisher's.
     const auto key = decode_public_key(config_.public_key);
     if (auto* error = std::get_if<Error>(&key)) return *error;
-    if (Status bad = verify_signature(package.body, release->signature,
-                                      std::get<MinisignPublicKey>(key))) {
+    if (Status bad =
+            verify_signature(package.body, release->signature, std::get<MinisignPublicKey>(key))) {
         return *bad;
     }
 
@@ -185,8 +186,8 @@ bool apply_update_requested(int argc, char** argv) {
     return argc >= 2 && argv[1] != nullptr && std::string_view(argv[1]) == kApplyUpdateFlag;
 }
 
-int apply_update_main(int argc, char** argv, const std::string& public_key,
-                      const fs::path& app_dir, const PackageLimits& limits) {
+int apply_update_main(int argc, char** argv, const std::string& public_key, const fs::path& app_dir,
+                      const PackageLimits& limits) {
     const auto fail = [](const std::string& why) {
         std::fprintf(stderr, "tamwick-desktop %s: %s\n", kApplyUpdateFlag, why.c_str());
         return 1;

@@ -31,7 +31,7 @@ struct UpdaterConfig {
     std::string public_key;  // base64 of the minisign public key file (static configuration)
     std::string current_version;
     std::string target = platform_target();
-    std::string extra_ca_file;        // the HTTP client's development trust, when it has one
+    std::string extra_ca_file;         // the HTTP client's development trust, when it has one
     std::filesystem::path executable;  // the running executable; its directory is replaced
     PackageLimits limits{};
     std::uint64_t max_manifest_bytes = 1024 * 1024;
