@@ -96,10 +96,11 @@ export class AppUnderTest {
   }
 
   /** Quits the app, if it runs, and starts it again in the same home: its website data, cookies
-   *  and keyring stay. Answers the new session once the shell has rendered. */
-  async restart(args = []) {
+   *  and keyring stay. `binary` starts another copy of the app than the build's. Answers the new
+   *  session once the shell has rendered. */
+  async restart(args = [], { binary } = {}) {
     await this.#quit();
-    this.#running = await this.#desktop.launch(args);
+    this.#running = await this.#desktop.launch(args, { binary });
     await shellReady(this.#running.session);
     return this.#running.session;
   }
@@ -116,6 +117,12 @@ export class AppUnderTest {
       }
     }
     throw new Error('the app process is not running');
+  }
+
+  /** What the running app has written to its standard output and error so far. */
+  output() {
+    if (!this.#running) throw new Error('the app is not running');
+    return this.#running.output();
   }
 
   /** The addresses that the app handed to the system's link handler. */

@@ -7,6 +7,49 @@ import { desktopBinary } from './paths.mjs';
 import { startSessionBus } from './session-bus.mjs';
 import { startXvfb } from './xvfb.mjs';
 import { startDriverSession } from './webdriver.mjs';
+import { waitFor } from './processes.mjs';
+
+/** The ids of the processes that `pid` started. */
+function childrenOf(pid) {
+  try {
+    return fs
+      .readdirSync(`/proc/${pid}/task`)
+      .flatMap((task) => fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim().split(/\s+/))
+      .filter(Boolean)
+      .map(Number);
+  } catch {
+    return [];
+  }
+}
+
+/** Whether `pid` still runs (a process that has ended but is not yet reaped does not). */
+function running(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+/** Ends `pid` if it still runs: SIGTERM, then SIGKILL after five seconds. */
+async function endProcess(pid) {
+  const signal = (name) => {
+    try {
+      process.kill(pid, name);
+    } catch {
+      // gone in the meantime
+    }
+  };
+  if (!running(pid)) return;
+  signal('SIGTERM');
+  try {
+    await waitFor(() => !running(pid), { timeout: 5000, what: `process ${pid} to end` });
+  } catch {
+    signal('SIGKILL');
+    await waitFor(() => !running(pid), { timeout: 5000, what: `process ${pid} to end after SIGKILL` });
+  }
+}
 
 /** Display, session bus and keyring shared by every launch of one test file. */
 export async function startDesktopEnvironment() {
@@ -54,14 +97,21 @@ export async function startDesktopEnvironment() {
     dataDir: path.join(env.XDG_DATA_HOME, 'com.tamwick.desktop'),
     /** The addresses that the app handed to the system's link handler. */
     openedLinks: () => (fs.existsSync(opened) ? fs.readFileSync(opened, 'utf8').split('\n').filter(Boolean) : []),
-    /** Opens the app; the answer's `session` drives it, `quit()` closes it. */
-    async launch(args = []) {
-      const { session, driver } = await startDriverSession(desktopBinary, env, args);
+    /** Opens the app (by default the build's; `binary` names another copy); the answer's
+     *  `session` drives it, `output()` is what the driver and the app wrote (the app inherits
+     *  the driver's output), `quit()` closes it. */
+    async launch(args = [], { binary = desktopBinary } = {}) {
+      const { session, driver } = await startDriverSession(binary, env, args);
+      const appProcesses = childrenOf(driver.child.pid);
       return {
         session,
+        output: () => driver.output(),
         async quit() {
           await session.close().catch(() => {});
           await driver.stop();
+          // An app that replaced its own program (an installed update) is no longer the one the
+          // session knew, and the driver leaves it running: end it by its process id.
+          await Promise.all(appProcesses.map((pid) => endProcess(pid)));
         },
       };
     },

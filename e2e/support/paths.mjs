@@ -9,3 +9,5 @@ export const uiDist = path.join(buildDir, 'ui-dist');
 export const desktopBinary = path.join(buildDir, 'tamwick-desktop');
 export const sandboxBinary = path.join(buildDir, 'tamwick-sandbox');
 export const sandboxCa = path.join(devDir, 'sandbox-ca.crt');
+/** Where scripts/make-update-package leaves the update packages, one directory per version. */
+export const updatesDir = path.join(buildDir, 'updates');

@@ -1,10 +1,10 @@
 // The sandbox service for one test file: a fresh data directory, started on the port that
-// the UI was built against, stopped at the end.
+// the UI was built against, stopped at the end. It serves the update packages of build/updates.
 import fs from 'node:fs';
 import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
-import { devDir, sandboxBinary, sandboxCa } from './paths.mjs';
+import { devDir, sandboxBinary, sandboxCa, updatesDir } from './paths.mjs';
 import { portInUse, startProcess, waitFor } from './processes.mjs';
 
 export const SANDBOX_PORT = 8443;
@@ -58,6 +58,8 @@ export async function startSandbox() {
     path.join(devDir, 'sandbox.crt'),
     '--key',
     path.join(devDir, 'sandbox.key'),
+    '--updates',
+    updatesDir,
   ]);
   try {
     await waitFor(async () => (await sandboxRequest('GET', '/sandbox/health')).status === 200, {

@@ -9,3 +9,9 @@ export const smsSendFailed = {
   'zh-Hans': '验证码发送失败，请检查手机号或稍后重试。',
   ko: '인증번호를 보내지 못했습니다. 번호를 확인하거나 잠시 후 다시 시도해 주세요.',
 };
+export const updateTexts = {
+  available: (version) => `发现新版本 ${version}。`,
+  installPrompt: '是否立即更新并重新启动应用？',
+  latest: '当前已是最新版本。',
+  installFailed: '更新安装失败，请稍后重试。',
+};

@@ -20,6 +20,12 @@ TEST(SandboxCommandLine, ParsesGoodOptions) {
     EXPECT_EQ(options.host, "127.0.0.1");
     EXPECT_EQ(options.data_dir, "/tmp/d");
     EXPECT_EQ(options.key_file, kDev + "/sandbox.key");
+    // Without --updates the server looks in the data directory.
+    EXPECT_TRUE(options.updates_dir.empty());
+    const auto with_updates =
+        parse_command_line({"--port", "0", "--data", "/tmp/d", "--cert", kDev + "/sandbox.crt",
+                            "--key", kDev + "/sandbox.key", "--updates", "/tmp/u"});
+    EXPECT_EQ(std::get<ServerOptions>(with_updates).updates_dir, "/tmp/u");
 }
 
 TEST(SandboxCommandLine, RefusesBadInputWithStatusTwo) {
@@ -40,6 +46,8 @@ TEST(SandboxCommandLine, RefusesBadInputWithStatusTwo) {
          "unknown argument: --verbose"},
         {{"--port", "1", "--port", "2", "--data", "/tmp/d", "--cert", crt, "--key", key},
          "given twice"},
+        {{"--port", "1", "--data", "/tmp/d", "--cert", crt, "--key", key, "--updates="},
+         "--updates must not be empty"},
     };
     for (const auto& c : cases) {
         const auto parsed = parse_command_line(c.args);

@@ -5,9 +5,13 @@
 //     const AreaRegistration kRegistration{{
 //         .name = "cart", .seeded_after = {"auth", "mall"}, .schema = ..., ...}};
 //
-// Nothing central lists the areas. The sandbox is built as an OBJECT library, so every area's
-// registration object is linked into the program and into the tests alike.
+// An area that answers outside /v1 and /sandbox/ (the desktop update manifest and packages)
+// adds its own HTTP routes with add_routes. Nothing central lists the areas. The sandbox is built
+// as an OBJECT library, so every area's registration object is linked into the program and into the
+// tests alike.
 #pragma once
+
+#include <httplib.h>
 
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "core/control_registry.h"
 #include "core/db.h"
 #include "core/method_registry.h"
+#include "core/state.h"
 
 namespace sandbox {
 
@@ -30,6 +35,9 @@ struct Area {
     void (*add_methods)(MethodRegistry& registry) = nullptr;
     // The area's /sandbox/ controls; may be null.
     void (*add_controls)(ControlRegistry& registry) = nullptr;
+    // Routes of the area's own outside /v1 and /sandbox/, added on every start; may be null.
+    // Handlers hold state.db_mutex while they touch the database.
+    void (*add_routes)(httplib::Server& server, SandboxState& state) = nullptr;
 };
 
 class AreaRegistration {

@@ -31,16 +31,21 @@ bool readable_file(const std::string& path) {
 
 std::string usage_text() {
     return "usage: tamwick-sandbox --port PORT --data DIR --cert CRT --key KEY [--host ADDRESS]\n"
+           "                      [--updates DIR]\n"
            "  --port PORT     port to listen on (0 picks a free one)\n"
            "  --data DIR      directory of the data file (created and seeded when new)\n"
            "  --cert CRT      TLS certificate (PEM)\n"
            "  --key KEY       private key of the certificate (PEM)\n"
-           "  --host ADDRESS  address to listen on (default 127.0.0.1)\n";
+           "  --host ADDRESS  address to listen on (default 127.0.0.1)\n"
+           "  --updates DIR   desktop update packages as scripts/make-update-package writes them,\n"
+           "                  one directory per version (default: updates/ in the data "
+           "directory)\n";
 }
 
 std::variant<ServerOptions, CliExit> parse_command_line(const std::vector<std::string>& args) {
     std::map<std::string, std::string> values;
-    static const char* const kNames[] = {"--port", "--data", "--cert", "--key", "--host"};
+    static const char* const kNames[] = {"--port", "--data", "--cert",
+                                         "--key",  "--host", "--updates"};
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         if (name == "--help" || name == "-h") return CliExit{0, usage_text()};
@@ -78,6 +83,10 @@ std::variant<ServerOptions, CliExit> parse_command_line(const std::vector<std::s
     if (values.contains("--host")) {
         if (values["--host"].empty()) return bad("tamwick-sandbox: --host must not be empty");
         options.host = values["--host"];
+    }
+    if (values.contains("--updates")) {
+        if (values["--updates"].empty()) return bad("tamwick-sandbox: --updates must not be empty");
+        options.updates_dir = values["--updates"];
     }
     if (!readable_file(options.cert_file)) {
         return bad("tamwick-sandbox: cannot read the certificate file " +

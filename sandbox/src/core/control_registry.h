@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,8 @@ struct ControlRequest {
     // The JSON object the request carried; {} for an empty body.
     const nlohmann::json& body;
     std::int64_t now_ms;
+    // Where the desktop update packages are (the sandbox's --updates directory).
+    const std::filesystem::path& updates_dir;
 
     std::string query_text(const std::string& name) const;
     // A non-empty text field of the body.

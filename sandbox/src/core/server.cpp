@@ -73,6 +73,9 @@ std::optional<StartError> SandboxServer::start() {
         return StartError{2, std::string("cannot use the data file: ") + failure.what()};
     }
 
+    impl.state.updates_dir = impl.options.updates_dir.empty() ? impl.options.data_dir / "updates"
+                                                              : impl.options.updates_dir;
+
     auto server = std::make_unique<httplib::SSLServer>(impl.options.cert_file.c_str(),
                                                        impl.options.key_file.c_str());
     if (!server->is_valid()) {
@@ -95,6 +98,9 @@ std::optional<StartError> SandboxServer::start() {
     install_cors(*server);
     install_v1_routes(*server, impl.state);
     install_control_routes(*server, impl.state);
+    for (const Area* area : ordered_areas()) {
+        if (area->add_routes) area->add_routes(*server, impl.state);
+    }
     install_fallback_routes(*server);
     server->set_exception_handler(
         [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {

@@ -15,6 +15,9 @@ struct ServerOptions {
     std::filesystem::path data_dir;
     std::filesystem::path cert_file;
     std::filesystem::path key_file;
+    // The desktop update packages that scripts/make-update-package writes, one directory per
+    // version; empty means "updates" in the data directory.
+    std::filesystem::path updates_dir;
 };
 
 struct StartError {

@@ -1,6 +1,7 @@
 // What the routes of one running sandbox share.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,8 @@ struct SandboxState {
     MethodRegistry methods;
     ControlRegistry controls;
     std::string origin;
+    // Where the desktop update packages are (ServerOptions::updates_dir, resolved).
+    std::filesystem::path updates_dir;
 };
 
 std::int64_t now_ms();

@@ -123,7 +123,10 @@ describe('the update button', () => {
     await flushPromises();
     expect(window.confirm).toHaveBeenCalledWith(question);
     expect(invoke.mock.calls.map(([command]) => command)).toEqual(['check_desktop_update', 'install_desktop_update']);
+    // The host found nothing to install at install time: nothing is shown and the offer stays.
     expect(window.alert).not.toHaveBeenCalled();
+    expect(wrapper.find('.update-badge').exists()).toBe(true);
+    expect(wrapper.attributes('disabled')).toBeUndefined();
   });
 
   it('tells when the version is the newest and when the check fails', async () => {
