@@ -1,5 +1,6 @@
 // Development controls under /sandbox/: the core's own (health, reset, faults, served files,
-// bulk bytes for transfer benchmarks) and those the areas add. JSON in, JSON out.
+// bulk bytes for transfer benchmarks, the count of /v1 calls) and those the areas add. JSON in,
+// JSON out.
 #include <nlohmann/json.hpp>
 
 #include "core/database.h"
@@ -138,6 +139,19 @@ void install_control_routes(httplib::Server& server, SandboxState& state) {
                         reset_database(db);
                         reply(response, 200, json{{"ok", true}});
                     });
+                });
+
+    // The count of /v1 calls since start or the last reset of the count (not of the data).
+    server.Get("/sandbox/calls", [&state](const httplib::Request&, httplib::Response& response) {
+        reply(response, 200, state.calls.snapshot());
+    });
+    server.Post("/sandbox/calls/reset",
+                [&state](const httplib::Request& request, httplib::Response& response,
+                         const httplib::ContentReader& reader) {
+                    RequestBody body;
+                    if (!read_body(request, reader, body, response)) return;
+                    state.calls.reset();
+                    reply(response, 200, json{{"ok", true}});
                 });
 
     server.Post("/sandbox/fault",

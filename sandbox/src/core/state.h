@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/call_counter.h"
 #include "core/control_registry.h"
 #include "core/db.h"
 #include "core/faults.h"
@@ -18,6 +19,8 @@ struct SandboxState {
     // One call at a time touches the database; handlers hold this while they run.
     std::mutex db_mutex;
     FaultTable faults;
+    // /v1 calls answered, for benchmarks (GET /sandbox/calls).
+    CallCounter calls;
     MethodRegistry methods;
     ControlRegistry controls;
     std::string origin;

@@ -52,11 +52,13 @@ bool apply_fault(const Fault& fault, httplib::Response& response) {
 void handle_call(SandboxState& state, const httplib::Request& request, const RequestBody& body,
                  httplib::Response& response) {
     const std::string name = request.matches[1];
+    const MethodHandler* handler = is_method_name(name) ? state.methods.find(name) : nullptr;
+    // Every call that reaches a method's turn counts, a faulted one too.
+    state.calls.count(name, handler != nullptr);
     if (const auto fault = state.faults.find(name); fault && apply_fault(*fault, response)) {
         return;
     }
 
-    const MethodHandler* handler = is_method_name(name) ? state.methods.find(name) : nullptr;
     if (!handler) {
         answer(response, fail(kNotFound, "unknown method: " + name));
         return;
