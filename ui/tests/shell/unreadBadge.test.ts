@@ -15,6 +15,8 @@ const auth = reactive({
   initialized: false,
   isAuthenticated: false,
   user: null,
+  pending: false,
+  error: '',
   initialize: vi.fn(
     () =>
       new Promise<void>((done) => {
