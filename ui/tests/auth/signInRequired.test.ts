@@ -15,6 +15,10 @@ const auth = reactive({
 });
 
 vi.mock('@/stores/auth', () => ({ useAuthStore: () => auth }));
+// The shell asks for the unread count once a member is signed in; no request leaves the test.
+vi.mock('@/api/ServiceClient', (original) =>
+  import('../support/serviceClient').then((support) => support.mockServiceClient(original)),
+);
 vi.mock('@/components/auth/LoginPanel.vue', () => ({
   default: { name: 'LoginPanel', emits: ['success'], render: () => h('form', { class: 'login-panel' }) },
 }));
