@@ -1,5 +1,5 @@
-// Chat benchmark, in the real window against the sandbox: one conversation left open for 60 s
-// (the pane polls it), then the CPU time the app's own process and its WebKit web and network
+// Chat benchmark, in the real window against the sandbox: the message list shown for 60 s, then
+// one conversation left open for 60 s (the pane polls it); for each minute the CPU time the app's own process and its WebKit web and network
 // processes spent in that minute, and the service calls made. Not a test: nothing here passes
 // or fails.
 //
@@ -44,28 +44,33 @@ try {
   await session.waitUntil(`${footerIdLine} === 'ID 10001'`, { timeout: 10000 });
   await session.execute(`location.hash = '#/messages';`);
   await session.waitUntil(`document.querySelector('.conversation-item') !== null`, { timeout: 10000 });
-  await (await session.find('.conversation-item')).click();
-  await session.waitUntil(`${messageCentre}?.chat && !${messageCentre}.chat.loading`, { timeout: 10000 });
 
   const hostPid = app.hostPid();
-  const callsBefore = await serviceCalls(app.sandbox);
-  const cpuBefore = cpuByProcess(hostPid);
-  await sleep(OPEN_FOR_MS);
-  const cpuAfter = cpuByProcess(hostPid);
-  const callsAfter = await serviceCalls(app.sandbox);
+  /** CPU seconds by process kind and service calls by method over one minute as it is now. */
+  async function minute() {
+    const callsBefore = await serviceCalls(app.sandbox);
+    const cpuBefore = cpuByProcess(hostPid);
+    await sleep(OPEN_FOR_MS);
+    const cpuAfter = cpuByProcess(hostPid);
+    const callsAfter = await serviceCalls(app.sandbox);
+    const spent = (kind) => cpuAfter[kind] - cpuBefore[kind];
+    const byMethod = Object.entries(callsAfter.methods)
+      .map(([method, count]) => [method, count - (callsBefore.methods[method] ?? 0)])
+      .filter(([, count]) => count > 0)
+      .map(([method, count]) => `${method} ${count}`)
+      .join(', ');
+    const total = spent('host') + spent('web') + spent('network');
+    return (
+      `CPU host ${spent('host').toFixed(2)} s, web process ${spent('web').toFixed(2)} s, ` +
+      `network process ${spent('network').toFixed(2)} s (${((100 * total) / (OPEN_FOR_MS / 1000)).toFixed(1)}% of one core); ` +
+      `${callsAfter.total - callsBefore.total} service calls${byMethod ? ` (${byMethod})` : ''}`
+    );
+  }
 
-  const seconds = OPEN_FOR_MS / 1000;
-  const spent = (kind) => cpuAfter[kind] - cpuBefore[kind];
-  const byMethod = Object.entries(callsAfter.methods)
-    .map(([method, count]) => [method, count - (callsBefore.methods[method] ?? 0)])
-    .filter(([, count]) => count > 0)
-    .map(([method, count]) => `${method} ${count}`)
-    .join(', ');
-  console.log(
-    `a conversation open for ${seconds} s: CPU host ${spent('host').toFixed(2)} s, web process ${spent('web').toFixed(2)} s, ` +
-      `network process ${spent('network').toFixed(2)} s (${((100 * (spent('host') + spent('web') + spent('network'))) / seconds).toFixed(1)}% of one core); ` +
-      `${callsAfter.total - callsBefore.total} service calls (${byMethod})`,
-  );
+  console.log(`the message list shown for ${OPEN_FOR_MS / 1000} s, no conversation open: ${await minute()}`);
+  await (await session.find('.conversation-item')).click();
+  await session.waitUntil(`${messageCentre}?.chat && !${messageCentre}.chat.loading`, { timeout: 10000 });
+  console.log(`a conversation open for ${OPEN_FOR_MS / 1000} s: ${await minute()}`);
 } finally {
   await app.stop();
 }
