@@ -25,7 +25,7 @@ export const messageCentre = `(() => {
   if (!view) return null;
   const workspace = view.querySelector('.chat-workspace');
   return {
-    title: view.querySelector('.messages-header h1, .messages-header h2')?.textContent.trim() ?? '',
+    title: view.querySelector('.messages-header h1')?.textContent.trim() ?? '',
     subtitle: view.querySelector('.messages-subtitle')?.textContent.trim() ?? '',
     loading: view.querySelector('.messages-content .list-loading') !== null,
     categories: Object.fromEntries(Array.from(view.querySelectorAll('.message-category')).map((button) => [
