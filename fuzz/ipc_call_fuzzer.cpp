@@ -1,6 +1,7 @@
 // A call posted to the IPC endpoint, read piece by piece as the web view hands over its body.
 // Beyond "no crash": the pieces the body arrives in never change the outcome, a call that is
-// read keeps no body tag and holds exactly the bytes its tag declared, and a refusal says why.
+// read keeps no body tag and holds exactly the bytes its tag declared, a Blob body stays tagged
+// once until its bytes are put in its place, and a refusal says why.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -35,8 +36,8 @@ Result<BridgeCall> read_in_pieces(std::span<const std::uint8_t> body, std::size_
     return reader.finish();
 }
 
-// Counts the body tags and byte values left in a call's arguments.
-void census(const Json& root, int& tags, std::size_t& binary_bytes) {
+// Counts the body tags, Blob tags and byte values left in a call's arguments.
+void census(const Json& root, int& tags, int& blob_tags, std::size_t& binary_bytes) {
     std::vector<const Json*> pending{&root};
     while (!pending.empty()) {
         const Json* value = pending.back();
@@ -46,6 +47,7 @@ void census(const Json& root, int& tags, std::size_t& binary_bytes) {
             (*value)["$body"].is_number_unsigned()) {
             ++tags;
         }
+        if (value->is_object() && value->contains("$blob")) ++blob_tags;
         if (value->is_object() || value->is_array()) {
             for (const auto& item : *value) pending.push_back(&item);
         }
@@ -77,9 +79,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t after_head =
         newline == body.end() ? 0 : static_cast<std::size_t>(body.end() - newline - 1);
     int tags = 0;
+    int blob_tags = 0;
     std::size_t binary_bytes = 0;
-    census(call.args, tags, binary_bytes);
+    census(call.args, tags, blob_tags, binary_bytes);
     FUZZ_CHECK(tags == 0);
     FUZZ_CHECK(binary_bytes >= after_head);
+    // A Blob body is left tagged, once, with nothing after the head; its bytes come later.
+    FUZZ_CHECK(blob_tags == (call.blob ? 1 : 0));
+    if (call.blob) {
+        FUZZ_CHECK(after_head == 0);
+        FUZZ_CHECK(call.blob->size <= kLimits.max_bytes);
+        BridgeCall filled = call;
+        put_blob_body(filled, Bytes(static_cast<std::size_t>(call.blob->size), 7));
+        int left = 0;
+        int blob_left = 0;
+        std::size_t put = 0;
+        census(filled.args, left, blob_left, put);
+        FUZZ_CHECK(!filled.blob && blob_left == 0 && put >= call.blob->size);
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 // The page's road to native code in the real app: the host's HTTP command against the
-// sandbox, request bodies raw through the IPC endpoint, cancels in the middle of an upload and
-// of a download, the scope and permission refusals, and links that open outside the window.
+// sandbox, request bodies raw through the IPC endpoint or handed over as a Blob, cancels in the
+// middle of an upload and of a download, the scope and permission refusals, and links that open
+// outside the window.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { withApp } from '../support/app.mjs';
@@ -142,28 +143,77 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       const pid = app.hostPid();
       const memory = (field) =>
         Number(new RegExp(`${field}:\\s+(\\d+)`).exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]) * 1024;
-      const before = memory('VmRSS');
       const size = 100 * 1024 * 1024;
+      // Raw bytes through the endpoint, and a form whose file the engine hands over.
+      const bodies = [
+        // The web engine's own copies of the request (about two while it hands the body over)
+        // and the host's one, taken as it reads the body; as base64 text inside a script
+        // message the body was copied once per encoding and per side on top of those.
+        ['bytes', 'new Uint8Array(size).fill(9)', 3.5],
+        // The host reads the engine's file of the Blob once.
+        [
+          'a form',
+          '(() => { const form = new FormData(); form.append("file", new Blob([new Uint8Array(size).fill(9)]), "big.jpg"); return form; })()',
+          1.5,
+        ],
+      ];
+      for (const [label, body, bound] of bodies) {
+        fs.writeFileSync(`/proc/${pid}/clear_refs`, '5'); // the high-water mark starts again here
+        const before = memory('VmRSS');
+        const answer = await app.session.executeAsync(
+          `${hostBridgeScript()}
+           const size = arguments[1];
+           const body = ${body};
+           try {
+             const response = await hostFetch(arguments[0] + '/sandbox/bytes', { method: 'POST', body });
+             await response.arrayBuffer();
+             return 'status ' + response.status;
+           } catch (error) { return 'failed: ' + String(error.message ?? error); }`,
+          SANDBOX_ORIGIN,
+          size,
+        );
+        assert.equal(answer.ok, true, answer.error);
+        // The sandbox takes 32 MiB at most: it refuses the rest, which is not what is measured.
+        assert.match(answer.value, /^(status 413|failed: .+)$/, label);
+        const grown = memory('VmHWM') - before;
+        assert.ok(grown < bound * size, `the host grew by ${(grown / 2 ** 20).toFixed(0)} MiB for 100 MiB of ${label}`);
+      }
+      assert.deepEqual(await invokeFromPage(app.session, 'load_auth_session'), { ok: true, value: null });
+    });
+
+    it('holds a Blob body to its declared size and keeps no file of it', async () => {
+      // Posted to the endpoint as the bridge posts a Blob, with sizes the Blob does not have.
       const answer = await app.session.executeAsync(
-        `${hostBridgeScript()}
-         const body = new Uint8Array(arguments[1]).fill(9);
-         try {
-           const response = await hostFetch(arguments[0] + '/sandbox/bytes', { method: 'POST', body });
-           await response.arrayBuffer();
-           return 'status ' + response.status;
-         } catch (error) { return 'failed: ' + String(error.message ?? error); }`,
+        `const [origin] = arguments;
+         const blob = new Blob(['abc']);
+         const post = async (size) => {
+           const url = URL.createObjectURL(blob);
+           const data = { $blob: url, $size: size };
+           const call = { command: 'plugin:http|fetch', args: { clientConfig: { method: 'POST', url: origin + '/sandbox/bytes', headers: [], data } } };
+           const sent = fetch('ipc://localhost/call', { method: 'POST', body: JSON.stringify(call) }).then((r) => r.text());
+           const link = document.createElement('a');
+           link.href = url;
+           link.download = '';
+           link.click();
+           try { return await sent; } finally { URL.revokeObjectURL(url); }
+         };
+         return [await post(10), await post(2)];`,
         SANDBOX_ORIGIN,
-        size,
       );
       assert.equal(answer.ok, true, answer.error);
-      // The sandbox takes 32 MiB at most: it refuses the rest, which is not what is measured.
-      assert.match(answer.value, /^(status 413|failed: .+)$/);
-      const grown = memory('VmHWM') - before;
-      // The web engine's own copies of the request (about two while it hands the body over) and
-      // the host's one, taken as it reads the body; as base64 text inside a script message the
-      // body was copied once per encoding and per side on top of those.
-      assert.ok(grown < 3.5 * size, `the host grew by ${(grown / 2 ** 20).toFixed(0)} MiB for a 100 MiB upload`);
-      assert.deepEqual(await invokeFromPage(app.session, 'load_auth_session'), { ok: true, value: null });
+      assert.deepEqual(answer.value, [
+        "the call's bytes end early (3 of 10)",
+        "the call's bytes run past their declared length of 2",
+      ]);
+      // The engine wrote each Blob into the host's private folder, which keeps none of them.
+      const environ = fs.readFileSync(`/proc/${app.hostPid()}/environ`, 'utf8').split('\0');
+      const runtimeDir = environ.find((entry) => entry.startsWith('XDG_RUNTIME_DIR=')).slice('XDG_RUNTIME_DIR='.length);
+      const folders = fs.readdirSync(runtimeDir).filter((name) => name.startsWith('tamwick-blobs-'));
+      assert.ok(folders.length > 0, 'no private folder was made');
+      for (const name of folders) {
+        assert.equal(fs.statSync(`${runtimeDir}/${name}`).mode & 0o777, 0o700, name);
+        assert.deepEqual(fs.readdirSync(`${runtimeDir}/${name}`), [], name);
+      }
     });
   });
 });

@@ -201,6 +201,46 @@ TEST(IpcCallReaderTest, BodiesCutShortOrRunningOnAndMalformedHeadsAreRefused) {
     }
 }
 
+TEST(IpcCallReaderTest, BlobBodiesStayTaggedUntilTheirBytesArePutInPlace) {
+    const std::string body =
+        R"({"command":"plugin:http|fetch","args":{"clientConfig":{"method":"POST",)"
+        R"("data":{"$blob":"blob:tamwick://localhost/5e1f","$size":3},"headers":[]}}})";
+    auto read = read_ipc(body, 5);
+    ASSERT_TRUE(std::holds_alternative<BridgeCall>(read)) << std::get<Error>(read).message;
+    BridgeCall& call = std::get<BridgeCall>(read);
+    ASSERT_TRUE(call.blob.has_value());
+    EXPECT_EQ(call.blob->url, "blob:tamwick://localhost/5e1f");
+    EXPECT_EQ(call.blob->size, 3U);
+    put_blob_body(call, Bytes{1, 2, 3});
+    EXPECT_FALSE(call.blob.has_value());
+    const Json& data = call.args["clientConfig"]["data"];
+    ASSERT_TRUE(data.is_binary());
+    EXPECT_EQ(data.get_binary(), (Json::binary_t::container_type{1, 2, 3}));
+    EXPECT_EQ(call.args["clientConfig"]["method"], "POST");
+
+    const BridgeLimits limits{128, 4};
+    const std::string ours = R"("$blob":"blob:tamwick://localhost/x")";
+    const std::pair<std::string, std::string> bad[] = {
+        {R"({"command":"c","args":{"d":{"$blob":"blob:https://elsewhere/x","$size":1}}})",
+         "the call's Blob body is not one of the page's own"},
+        {R"({"command":"c","args":{"d":{)" + ours + "}}}",
+         "the call's Blob body is not one of the page's own"},
+        {R"({"command":"c","args":{"d":{)" + ours + R"(,"$size":1,"more":1}}})",
+         "the call's Blob body is not one of the page's own"},
+        {R"({"command":"c","args":{"d":{)" + ours + R"(,"$size":129}}})",
+         "the call is too large (over 128 bytes)"},
+        {R"({"command":"c","args":{"d":{)" + ours + R"(,"$size":1}}})" + "\nab",
+         "the call's bytes run past their declared length of 0"},
+        {R"({"command":"c","args":{"a":{"$body":0},"b":{)" + ours + R"(,"$size":1}}})",
+         "a call carries one byte body at most"},
+    };
+    for (const auto& [text, expected] : bad) {
+        auto refused = read_ipc(text, 7, limits);
+        ASSERT_TRUE(std::holds_alternative<Error>(refused)) << text;
+        EXPECT_EQ(std::get<Error>(refused).message, expected) << text;
+    }
+}
+
 // The envelopes are checked as JSON here; the web view test sees them become script values.
 // (A script context of our own in this process would upset the web view tests that follow.)
 Json envelope_of(const CommandResult& result) {

@@ -21,6 +21,17 @@ TEST(MainFrameNavigation, OnlyOurOwnOrigin) {
     EXPECT_FALSE(is_app_uri(nullptr));
 }
 
+// The object URLs our page makes, which alone may download (the bridge's Blob bodies).
+TEST(MainFrameNavigation, BlobDownloadsOnlyOfOurPagesObjectUrls) {
+    EXPECT_TRUE(is_app_blob_uri("blob:tamwick://localhost/7d0c-11"));
+    for (const char* other :
+         {"blob:tamwick://localhost/", "blob:tamwick://localhost/a/../b",
+          "blob:tamwick://localhost/a?x", "blob:tamwick://localhost.evil/a",
+          "blob:https://localhost/a", "tamwick://localhost/a", "blob:tamwick://localhost"}) {
+        EXPECT_FALSE(is_app_blob_uri(other)) << other;
+    }
+}
+
 TEST(DevTrust, ParsesHttpsOriginsOnly) {
     auto local = parse_https_origin("https://localhost:8443");
     ASSERT_TRUE(local.has_value());

@@ -91,8 +91,11 @@ export interface HostRequestConfig extends HostClientSettings {
   method: string;
   url: string;
   headers: Array<[string, string]>;
-  /** The body's bytes, or null for none. The bridge carries a typed array as bytes. */
-  data: Uint8Array | number[] | null;
+  /**
+   * The body's bytes, or null for none. The bridge carries a typed array as bytes, and a Blob
+   * (an encoded form) as its bytes without reading them into the page.
+   */
+  data: Uint8Array | Blob | number[] | null;
 }
 
 export interface HostResponseHead {
@@ -239,6 +242,12 @@ function fixProperties(response: Response, properties: PropertyDescriptorMap): R
   return response;
 }
 
+/** A request's body as bytes; null when it has none. */
+async function bodyBytesOf(request: Request): Promise<Uint8Array | null> {
+  const bytes = new Uint8Array(await request.arrayBuffer());
+  return bytes.length > 0 ? bytes : null;
+}
+
 /**
  * The web's fetch, carried out by the host's HTTP client: the request is configured, sent, and
  * its body read frame by frame through the host's HTTP commands.
@@ -251,16 +260,15 @@ export async function hostFetch(input: RequestInfo | URL, init: HostFetchInit = 
 
   const headers = init.headers instanceof Headers ? init.headers : new Headers(init.headers ?? undefined);
   // Forms are encoded here (see multipartBody.ts); everything else as the web view encodes it.
-  const form = init.body instanceof FormData ? await encodeMultipart(init.body) : null;
+  const form = init.body instanceof FormData ? encodeMultipart(init.body) : null;
   if (form && !headers.has('content-type')) headers.set('content-type', form.contentType);
-  // A form's bytes are ours already: the request object only lends its method, URL and
-  // headers, and an upload is not copied twice more to be read back out of it.
+  // A form is encoded already: the request object only lends its method, URL and headers, and
+  // an upload is not read back out of it.
   const request = new Request(input, form ? { ...requestInit, body: undefined } : requestInit);
   if (form && (request.method === 'GET' || request.method === 'HEAD')) {
     throw new TypeError(`a ${request.method} request cannot have a body`);
   }
-  const bodyBytes = form ? form.bytes : new Uint8Array(await request.arrayBuffer());
-  const data = bodyBytes.length > 0 ? bodyBytes : null;
+  const data = form ? form.body : await bodyBytesOf(request);
 
   // The request object knows what the page did not say, such as the multipart boundary.
   request.headers.forEach((value, name) => {

@@ -2,10 +2,12 @@
 //
 // WebKitGTK cannot read back the body of a Request or Response built from a FormData that holds
 // a Blob or File ("Unable to read form data blob"), so hostFetch cannot take the web view's own
-// encoding of an upload. This module writes the same multipart/form-data body itself.
+// encoding of an upload. This module writes the same multipart/form-data body itself, as a Blob
+// made of the form's texts and files: no file is read here, and the bridge hands the Blob to the
+// host without bringing its bytes into the page.
 
 export interface MultipartBody {
-  bytes: Uint8Array<ArrayBuffer>;
+  body: Blob;
   contentType: string;
 }
 
@@ -21,29 +23,20 @@ function randomBoundary(): string {
   return `----TamwickFormBoundary${Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('')}`;
 }
 
-export async function encodeMultipart(form: FormData, boundary = randomBoundary()): Promise<MultipartBody> {
-  const encoder = new TextEncoder();
-  const parts: Uint8Array[] = [];
+export function encodeMultipart(form: FormData, boundary = randomBoundary()): MultipartBody {
+  // Texts become UTF-8 as a Blob takes them.
+  const parts: Array<string | Blob> = [];
   for (const [name, value] of form.entries()) {
     let head = `--${boundary}\r\nContent-Disposition: form-data; name="${quoted(name)}"`;
     if (typeof value === 'string') {
-      parts.push(encoder.encode(`${head}\r\n\r\n`));
-      parts.push(encoder.encode(value.replace(/\r\n|\r|\n/g, '\r\n')));
+      parts.push(`${head}\r\n\r\n`, value.replace(/\r\n|\r|\n/g, '\r\n'));
     } else {
       const file = value as Blob & { name?: string };
       head += `; filename="${quoted(file.name ?? 'blob')}"\r\nContent-Type: ${file.type || 'application/octet-stream'}`;
-      parts.push(encoder.encode(`${head}\r\n\r\n`));
-      parts.push(new Uint8Array(await file.arrayBuffer()));
+      parts.push(`${head}\r\n\r\n`, file);
     }
-    parts.push(encoder.encode('\r\n'));
+    parts.push('\r\n');
   }
-  parts.push(encoder.encode(`--${boundary}--\r\n`));
-
-  const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-  let offset = 0;
-  for (const part of parts) {
-    bytes.set(part, offset);
-    offset += part.length;
-  }
-  return { bytes, contentType: `multipart/form-data; boundary=${boundary}` };
+  parts.push(`--${boundary}--\r\n`);
+  return { body: new Blob(parts), contentType: `multipart/form-data; boundary=${boundary}` };
 }

@@ -55,6 +55,13 @@ inline std::string call_nested_too_deeply(std::size_t limit_levels) {
 }
 inline constexpr const char* kSecondBodyTag = "a call carries one byte body at most";
 inline constexpr const char* kIpcBodyUnreadable = "the call's body could not be read";
+inline constexpr const char* kBadBlobBody = "the call's Blob body is not one of the page's own";
+inline constexpr const char* kBlobBodyAwaited = "another call is waiting for the same Blob";
+inline constexpr const char* kBlobBodyNeverCame = "the call's Blob body never arrived";
+inline constexpr const char* kBlobBodyLeftBehind = "the page that sent the call has gone";
+inline std::string blob_body_failed(std::string_view why) {
+    return "the call's Blob body could not be read: " + std::string(why);
+}
 inline constexpr const char* kCallAlreadyRead = "the call has been read already";
 inline std::string body_longer_than_declared(std::size_t declared) {
     return "the call's bytes run past their declared length of " + std::to_string(declared);

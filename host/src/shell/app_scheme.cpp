@@ -169,4 +169,10 @@ bool is_app_uri(const char* uri) {
            std::strcmp(uri, kAppOrigin) == 0;
 }
 
+bool is_app_blob_uri(std::string_view uri) {
+    const std::string prefix = std::string("blob:") + kAppOrigin + "/";
+    return uri.size() > prefix.size() && uri.starts_with(prefix) &&
+           uri.find_first_of("/?#", prefix.size()) == std::string_view::npos;
+}
+
 }  // namespace tamwick

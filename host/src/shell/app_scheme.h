@@ -30,6 +30,9 @@ inline constexpr const char* kAppStartUrl = "tamwick://localhost/index.html";
 // True for the URIs the main frame may show: our own scheme and origin.
 bool is_app_uri(const char* uri);
 
+// True for the object URLs our page makes of its Blobs ("blob:tamwick://localhost/<id>").
+bool is_app_blob_uri(std::string_view uri);
+
 // Decodes %XX escapes; a "%" not followed by two hex digits is kept as it is.
 std::string percent_decode(std::string_view text);
 

@@ -75,7 +75,7 @@ Result<BridgeCall> parse_bridge_message(std::string_view json_text, const Bridge
     if (command == message.end() || !command->is_string()) {
         return Error{errors::kCallNamesNoCommand};
     }
-    BridgeCall call{command->get<std::string>(), Json::object()};
+    BridgeCall call{command->get<std::string>(), Json::object(), std::nullopt};
     // Moved, not copied: a request body can be megabytes.
     if (const auto args = message.find("args"); args != message.end()) {
         call.args = std::move(*args);
@@ -90,6 +90,20 @@ namespace {
 bool is_body_tag(const Json& value) {
     return value.is_object() && value.size() == 1 && value.contains("$body") &&
            value["$body"].is_number_unsigned();
+}
+
+// The place of a Blob's bytes: {"$blob": "<object URL>", "$size": length}. Anything that names
+// "$blob" is taken for one, and refused unless it is exactly that.
+bool names_blob(const Json& value) { return value.is_object() && value.contains("$blob"); }
+
+std::optional<BlobBody> blob_tag(const Json& value) {
+    if (value.size() != 2 || !value["$blob"].is_string() || !value.contains("$size") ||
+        !value["$size"].is_number_unsigned()) {
+        return std::nullopt;
+    }
+    BlobBody body{value["$blob"].get<std::string>(), value["$size"].get<std::uint64_t>()};
+    if (!is_app_blob_uri(body.url)) return std::nullopt;
+    return body;
 }
 
 }  // namespace
@@ -114,9 +128,18 @@ Status IpcCallReader::take_head() {
     while (!pending.empty()) {
         Json* value = pending.back();
         pending.pop_back();
-        if (is_body_tag(*value)) {
-            if (slot_ != nullptr) return fail(Error{errors::kSecondBodyTag});
-            slot_ = value;
+        if (is_body_tag(*value) || names_blob(*value)) {
+            if (slot_ != nullptr || call_->blob) return fail(Error{errors::kSecondBodyTag});
+            if (is_body_tag(*value)) {
+                slot_ = value;
+                continue;
+            }
+            auto blob = blob_tag(*value);
+            if (!blob) return fail(Error{errors::kBadBlobBody});
+            if (blob->size > limits_.max_bytes) {
+                return fail(Error{errors::call_too_large(limits_.max_bytes)});
+            }
+            call_->blob = std::move(*blob);
         } else if (value->is_object() || value->is_array()) {
             for (auto& item : *value) pending.push_back(&item);
         }
@@ -167,6 +190,23 @@ Result<BridgeCall> IpcCallReader::finish() {
     call_.reset();
     failure_ = Error{errors::kCallAlreadyRead};
     return call;
+}
+
+void put_blob_body(BridgeCall& call, Bytes bytes) {
+    if (!call.blob) return;
+    std::vector<Json*> pending{&call.args};
+    while (!pending.empty()) {
+        Json* value = pending.back();
+        pending.pop_back();
+        if (names_blob(*value)) {
+            *value = Json::binary(std::move(bytes));
+            break;
+        }
+        if (value->is_object() || value->is_array()) {
+            for (auto& item : *value) pending.push_back(&item);
+        }
+    }
+    call.blob.reset();
 }
 
 Caller caller_for_page(std::uint64_t webview_id, std::string window_label, const char* uri) {

@@ -3,7 +3,8 @@
 //
 // Two paths, one gate. The page calls window.__TAMWICK_BRIDGE__.invoke(command, args) (the
 // scripts are in shell/webkit/bridge.cpp), which makes one JSON text of the call,
-// {"command": name, "args": {...}}, and sends it by one of two paths:
+// {"command": name, "args": {...}}, and sends it by one of two paths, the second of which may
+// bring a Blob's bytes by a road of their own:
 //
 // - Script messages, for every call that carries no bytes either way (nearly all of them).
 //   The page's script hands the text to the bridge's isolated script world, which alone sees
@@ -23,19 +24,32 @@
 //   raw (application/octet-stream), or the failure's text (text/plain). Only a request from
 //   our page's origin (the engine sets Origin; no script can) in a view that shows our page is
 //   read at all; anything else gets a bare 403 it cannot even read.
-// Both paths end in the same router call, with the same caller: the same capability table,
+//   A byte value that is a Blob (a form with its files, as hostFetch encodes it) comes by a
+//   download instead: the page posts the call to the endpoint with the value replaced by
+//   {"$blob": "<object URL>", "$size": length} and starts a download of that URL; the engine
+//   writes the Blob's bytes straight into a file of the host's (shell/webkit/blob_downloads.h),
+//   which the host reads once, deletes, and puts where the tag stood before the call goes on
+//   (BlobHandover matches the two, whichever comes first). Only our page's object URLs, from
+//   our view, are taken so.
+// Every path ends in the same router call, with the same caller: the same capability table,
 // the same argument checks, the same answers and errors.
 //
 // Why bytes travel this way. The script channel carries neither binary values nor, cheaply,
 // long lists: as a JSON list of numbers a 5 MB upload cost about 4 s, as tagged base64 inside
 // the message several times the web view's own upload (encoded, copied and decoded on both
-// sides). Raw through the endpoint it costs about what the web view's own upload costs. For
-// answers both were measured side by side in the real window (bench/bridge.mjs prints both):
-// 768 KiB frames as raw endpoint answers read a 10 MB body about a third faster than the same
-// frames as base64 message replies, so frames take the endpoint too. A small answer needs no
-// read at all: the HTTP send hands the frames already at hand (a small piece and the end) back
-// with the response head, and the bridge script keeps them for the page's next reads, which
-// see the same frames in the same order. The HTTP plugin still accepts a body as a plain JSON
+// sides). Raw through the endpoint it costs about what the web view's own upload of the same
+// bytes costs. A form's files are another matter: the web view's own fetch never brings a
+// Blob's bytes into the page, while reading them into the page and posting them to the
+// endpoint cost about as much again each (and a Blob in a request body never reaches a scheme
+// handler: the engine stalls). Written by the engine straight to a file, a 5 MB Blob takes
+// about 2 ms, and a 5 MB form upload through the host takes about a third of the web view's
+// own. For answers both roads were measured side by side in the real window, with the same
+// bare loop (bench/bridge.mjs): 768 KiB frames read a 10 MB body within about 5% of each other
+// either way, so frames take the endpoint, which keeps them binary on both sides (no base64
+// text of each frame to make, hold and decode). A small answer needs no read at all: the HTTP
+// send hands the frames already at hand (a small piece and the end) back with the response
+// head, and the bridge script keeps them for the page's next reads, which see the same frames
+// in the same order. The HTTP plugin still accepts a body as a plain JSON
 // list of numbers 0 to 255, or as tagged base64 in a script message, as any caller of the
 // command may send one; the bridge itself makes neither.
 //
@@ -72,10 +86,22 @@ struct BridgeLimits {
 // `limits.max_depth` (counted outside strings), without parsing it.
 Status check_message_bounds(std::string_view json_text, const BridgeLimits& limits = {});
 
+// A call's body that comes as the download of one of the page's Blobs.
+struct BlobBody {
+    std::string url;  // the Blob's object URL (is_app_blob_uri)
+    std::uint64_t size = 0;
+};
+
 struct BridgeCall {
     std::string command;
     Json args;  // as the page sent it; an absent argument object reads as {}
+    // At the IPC endpoint: the body still to come as a Blob's download. Its tag stands in the
+    // arguments until put_blob_body puts the bytes there.
+    std::optional<BlobBody> blob;
 };
+
+// Puts the bytes of the call's Blob body where its tag stands, once they have come.
+void put_blob_body(BridgeCall& call, Bytes bytes);
 
 // Reads a call as the bridge script posts it, byte arguments decoded, after the bounds check.
 // Answers the call, or why the message is not one.
@@ -85,7 +111,8 @@ Result<BridgeCall> parse_bridge_message(std::string_view json_text,
 // Reads a call that arrives at the IPC endpoint, piece by piece as the web view hands over the
 // request's body: the call's JSON text (as parse_bridge_message reads it), and when the call
 // carries raw bytes, a newline and exactly as many bytes as its {"$body": length} tag declares.
-// The bytes are kept once, in the binary value that replaces the tag.
+// The bytes are kept once, in the binary value that replaces the tag. A call carries one body
+// at most: raw, or a Blob's ({"$blob": url, "$size": length}, left in place; see `blob`).
 class IpcCallReader {
   public:
     explicit IpcCallReader(BridgeLimits limits = {}) : limits_(limits) {}

@@ -61,7 +61,7 @@ describe('ServiceClient inside the host', () => {
     expect(headers.get('accept')).toBe('application/json');
   });
 
-  it('an upload crosses as multipart bytes with its boundary in the headers', async () => {
+  it('an upload crosses as a multipart body with its boundary in the headers', async () => {
     vi.spyOn(crypto, 'getRandomValues').mockImplementation(<T extends ArrayBufferView | null>(array: T): T => {
       new Uint8Array(array!.buffer, array!.byteOffset, array!.byteLength).fill(0x0f);
       return array;
@@ -69,11 +69,11 @@ describe('ServiceClient inside the host', () => {
     const boundary = `----TamwickFormBoundary${'0f'.repeat(12)}`;
     const calls = installHost();
     await apiUpload('upload', 'image', new File(['IMG'], 'Photo.JPG'));
-    const config = calls()[0].args.clientConfig as { headers: Array<[string, string]>; data: Uint8Array };
+    const config = calls()[0].args.clientConfig as { headers: Array<[string, string]>; data: Blob };
     expect(new Headers(config.headers).get('content-type')).toBe(`multipart/form-data; boundary=${boundary}`);
     const field = (name: string, value: string) =>
       `--${boundary}\r\nContent-Disposition: form-data; name="${name}"\r\n\r\n${value}\r\n`;
-    expect(new TextDecoder().decode(config.data)).toBe(
+    expect(await config.data.text()).toBe(
       field('ra', '1') +
         field('key', 'tok') +
         `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="Photo.JPG"\r\n` +

@@ -116,7 +116,7 @@ describe('hostFetch request configuration', () => {
     form.append('file', new File(['PNGDATA'], 'a.png', { type: 'image/png' }));
     await hostFetch(URL_OK, { method: 'POST', headers: { Accept: 'application/json' }, body: form });
     expect(sentHeaders(host.calls()).get('content-type')).toBe(`multipart/form-data; boundary=${boundary}`);
-    expect(new TextDecoder().decode(configOf(host.calls()).data as Uint8Array)).toBe(
+    expect(await (configOf(host.calls()).data as Blob).text()).toBe(
       `--${boundary}\r\nContent-Disposition: form-data; name="ra"\r\n\r\n1\r\n` +
         `--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="a.png"\r\n` +
         `Content-Type: image/png\r\n\r\nPNGDATA\r\n--${boundary}--\r\n`,

@@ -8,7 +8,8 @@ describe('the multipart encoding of a form', () => {
     form.append('note', 'line one\nline two');
     form.append('file', new File([new Uint8Array([0, 255, 13, 10])], 'my "photo".JPG', { type: 'image/jpeg' }));
     form.append('raw', new Blob(['x']));
-    const { bytes, contentType } = await encodeMultipart(form, 'B');
+    const { body, contentType } = encodeMultipart(form, 'B');
+    const bytes = new Uint8Array(await body.arrayBuffer());
     expect(contentType).toBe('multipart/form-data; boundary=B');
     const expected = [
       '--B\r\nContent-Disposition: form-data; name="ra"\r\n\r\n1\r\n',
@@ -25,11 +26,11 @@ describe('the multipart encoding of a form', () => {
     );
   });
 
-  it('draws a fresh boundary for every form', async () => {
+  it('draws a fresh boundary for every form', () => {
     const form = new FormData();
     form.append('a', 'b');
-    const first = await encodeMultipart(form);
-    const second = await encodeMultipart(form);
+    const first = encodeMultipart(form);
+    const second = encodeMultipart(form);
     expect(first.contentType).toMatch(/^multipart\/form-data; boundary=-+TamwickFormBoundary[0-9a-f]{24}$/);
     expect(first.contentType).not.toBe(second.contentType);
   });

@@ -21,6 +21,7 @@
 #include "shell/gobject_ptr.h"
 #include "shell/main_thread.h"
 #include "shell/router.h"
+#include "shell/webkit/blob_downloads.h"
 
 namespace tamwick {
 
@@ -157,6 +158,23 @@ constexpr const char kPageScript[] = R"JS((function () {
       .catch(function (failure) { throw typeof failure === 'string' ? failure : failureText(failure); });
   };
 
+  // A Blob (an encoded form, with its files) travels as a download of its object URL: the engine
+  // writes its bytes straight to the host, which never brings them into the page. The call goes
+  // to the endpoint with the Blob replaced by {"$blob": url, "$size": length}, the download
+  // starts from a link of our own, and the URL is let go once the call is answered.
+  var BlobType = typeof Blob === 'function' ? Blob : null;
+  var objectUrlOf = URL.createObjectURL.bind(URL);
+  var releaseObjectUrl = URL.revokeObjectURL.bind(URL);
+  var makeElement = Document.prototype.createElement.bind(document);
+  var setAttribute = Element.prototype.setAttribute;
+  var clickElement = HTMLElement.prototype.click;
+  var handOver = function (url) {
+    var link = makeElement('a');
+    setAttribute.call(link, 'href', url);
+    setAttribute.call(link, 'download', '');
+    clickElement.call(link);
+  };
+
   var waiting = new Map();
   var nextId = 1;
   document.addEventListener('@ANSWER@', function (event) {
@@ -208,11 +226,20 @@ constexpr const char kPageScript[] = R"JS((function () {
   function invokeOnce(command, args) {
     var text;
     var raw = null;
+    var blobUrl = null;
     try {
       // JSON text, made once here: keys whose value is undefined are left out, and what JSON
       // cannot carry fails now, in the page, with a text. The first byte value travels raw
-      // through the IPC endpoint; any further one (no command takes two) as tagged base64.
+      // through the IPC endpoint; any further one (no command takes two) as tagged base64. A
+      // Blob is handed over (above), and only as the call's one body.
       text = stringify({ command: command, args: args }, function (key, value) {
+        if (BlobType !== null && value instanceof BlobType) {
+          if (!ipcFetch || raw !== null || blobUrl !== null) {
+            throw new TypeError('a call carries one byte body at most');
+          }
+          blobUrl = objectUrlOf(value);
+          return { $blob: blobUrl, $size: value.size };
+        }
         var bytes = bytesOf(value);
         if (!bytes) return value;
         if (raw === null && ipcFetch) {
@@ -222,7 +249,15 @@ constexpr const char kPageScript[] = R"JS((function () {
         return { $bytes: toBase64(bytes) };
       });
     } catch (failure) {
+      if (blobUrl !== null) releaseObjectUrl(blobUrl);
       return Promise.reject(failureText(failure));
+    }
+    if (blobUrl !== null) {
+      var url = blobUrl;
+      var answered = postToEndpoint(text, raw);
+      handOver(url);
+      return answered.then(function (value) { releaseObjectUrl(url); return value; },
+                           function (failure) { releaseObjectUrl(url); throw failure; });
     }
     // Body frames come back as the endpoint's raw answers: no base64 on either side.
     if (raw !== null || (command === readCommand && ipcFetch)) return postToEndpoint(text, raw);
@@ -514,16 +549,39 @@ void on_ipc_request(WebKitURISchemeRequest* request, gpointer) {
             answer_ipc(request, std::move(*error));
             return;
         }
-        auto& call = std::get<BridgeCall>(parsed);
-        const Caller caller = caller_for_page(binding->webview_id, binding->window_label, uri);
         auto held =
             std::make_shared<SchemeRequestPtr>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
-        binding->router->dispatch(
-            call.command, std::move(call.args), caller, [held](CommandResult result) mutable {
-                run_on_main([held = std::move(held), result = std::move(result)]() mutable {
-                    answer_ipc(held->get(), std::move(result));
+        auto dispatch = [router = binding->router,
+                         caller = caller_for_page(binding->webview_id, binding->window_label, uri),
+                         held](BridgeCall call) {
+            router->dispatch(
+                call.command, std::move(call.args), caller, [held](CommandResult result) mutable {
+                    run_on_main([held = std::move(held), result = std::move(result)]() mutable {
+                        answer_ipc(held->get(), std::move(result));
+                    });
                 });
-            });
+        };
+        auto& call = std::get<BridgeCall>(parsed);
+        if (!call.blob) {
+            dispatch(std::move(call));
+            return;
+        }
+        // The body comes by the Blob's download; the call goes on once it is here.
+        const BlobBody body = *call.blob;
+        auto waiting = std::make_shared<BridgeCall>(std::move(call));
+        await_blob_body(view, body, [dispatch, held, waiting](Result<Bytes> bytes) {
+            // Called from a download's signal: nothing may escape.
+            try {
+                if (auto* error = std::get_if<Error>(&bytes)) {
+                    answer_ipc(held->get(), std::move(*error));
+                    return;
+                }
+                put_blob_body(*waiting, std::move(std::get<Bytes>(bytes)));
+                dispatch(std::move(*waiting));
+            } catch (...) {
+                answer_ipc(held->get(), Error{errors::kCallFailedInHost});
+            }
+        });
     } catch (...) {
         answer_ipc(request, Error{errors::kCallFailedInHost});
     }
@@ -552,6 +610,7 @@ void install_bridge(WebKitWebView* view, std::uint64_t webview_id, const Router&
     g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&binding->view));
     g_object_set_data(G_OBJECT(view), kBindingKey, binding);
     register_ipc_scheme(webkit_web_view_get_context(view));
+    attach_blob_handover(view, limits.max_bytes);
     const std::string signal = std::string("script-message-with-reply-received::") + kBridgeChannel;
     // Connected before the channel is registered, so no message can arrive unheard.
     g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_script_message), binding,

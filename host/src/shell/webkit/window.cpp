@@ -41,8 +41,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
             WebKitNavigationAction* action =
                 webkit_navigation_policy_decision_get_navigation_action(nav);
             WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-            if (is_app_uri(webkit_uri_request_get_uri(request))) {
+            const char* uri = webkit_uri_request_get_uri(request);
+            if (is_app_uri(uri)) {
                 webkit_policy_decision_use(decision);
+            } else if (uri != nullptr && is_app_blob_uri(uri)) {
+                // How the bridge hands a Blob body to the host (shell/webkit/blob_downloads.h).
+                webkit_policy_decision_download(decision);
             } else {
                 // Outside links reach the system through the opener's page script, never here.
                 webkit_policy_decision_ignore(decision);

@@ -1,0 +1,58 @@
+// Calls whose body comes as the download of one of the page's Blobs (shell/bridge_codec.h),
+// matched with those downloads. The page starts both at once, so either may reach the host
+// first: a call waits for its download, and a download's bytes wait for their call, each for
+// a while at most. Used on one thread (the main one).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "core/error.h"
+#include "shell/bridge_codec.h"
+#include "shell/command.h"
+
+namespace tamwick {
+
+class BlobHandover {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // Called once: with the bytes, or why they will not come.
+    using Delivery = std::function<void(Result<Bytes>)>;
+
+    // Keeps the bytes of at most `max_unclaimed` downloads that no call has asked for yet (the
+    // oldest go first; a form's photos go up a few at a time), and lets a call or a download
+    // wait `patience` for the other.
+    explicit BlobHandover(std::size_t max_unclaimed = 16,
+                          Clock::duration patience = std::chrono::seconds(60))
+        : max_unclaimed_(max_unclaimed), patience_(patience) {}
+
+    // A call waits for the bytes of `body`.
+    void expect(const BlobBody& body, Delivery deliver, Clock::time_point now);
+    // The download of `url` has ended: with the Blob's bytes, or why not.
+    void arrive(const std::string& url, Result<Bytes> bytes, Clock::time_point now);
+    // Answers the calls that waited longer than the patience and lets go of the bytes no call
+    // claimed in that time. True while anything is still held.
+    bool expire(Clock::time_point now);
+    bool empty() const { return waiting_.empty() && unclaimed_.empty(); }
+
+  private:
+    struct Waiting {
+        std::uint64_t size;
+        Delivery deliver;
+        Clock::time_point deadline;
+    };
+    struct Unclaimed {
+        Result<Bytes> bytes;
+        Clock::time_point deadline;
+    };
+
+    std::size_t max_unclaimed_;
+    Clock::duration patience_;
+    std::map<std::string, Waiting> waiting_;
+    std::map<std::string, Unclaimed> unclaimed_;
+};
+
+}  // namespace tamwick
