@@ -1,9 +1,9 @@
 // Bridge benchmark, in the real window against the sandbox: the page's hostFetch (through the
 // host's HTTP commands) beside the web view's own fetch, on the same URLs, in one run:
 // per-request time of a small GET, throughput of a 10 MB body, and a 5 MB multipart upload.
-// A fourth line reads the same 10 MB body with each frame as a script message reply (base64)
-// instead of a raw answer of the IPC endpoint: the road the bridge did not take for answers,
-// measured beside the one it took.
+// A fourth line reads the same 10 MB body frame by frame, the bridge's way (each frame a raw
+// answer of the IPC endpoint) beside each frame as a script message reply (base64), the road
+// it did not take for answers; both loops are the same bare loop, with no stream or Response.
 // The workloads are /v1 methods: the web view's fetch is cross-origin, and only /v1 answers it.
 // hostFetch is the UI's own module, compiled from its source and run in the page.
 // Not a test: nothing here passes or fails.
@@ -33,12 +33,15 @@ const workload = `${hostBridgeScript()}
       document.addEventListener('tamwick-bridge-answer', listen);
       document.dispatchEvent(new CustomEvent('tamwick-bridge-call', { detail: id + ':' + JSON.stringify({ command, args }) }));
     });
-  const readThroughMessages = async (url) => {
-    const rid = await postMessageCall('plugin:http|fetch', { clientConfig: { method: 'GET', url, headers: [] } });
-    const head = await postMessageCall('plugin:http|fetch_send', { rid });
+  // The bridge's own invoke reads frames through the endpoint.
+  const bridgeCall = (command, args) =>
+    window.__TAMWICK_BRIDGE__.invoke(command, args).then((answer) => (answer instanceof ArrayBuffer ? new Uint8Array(answer) : answer));
+  const readFrames = async (call, url) => {
+    const rid = await call('plugin:http|fetch', { clientConfig: { method: 'GET', url, headers: [] } });
+    const head = await call('plugin:http|fetch_send', { rid });
     let size = 0;
     for (;;) {
-      const frame = await postMessageCall('plugin:http|fetch_read_body', { rid: head.rid });
+      const frame = await call('plugin:http|fetch_read_body', { rid: head.rid });
       if (frame[frame.length - 1] === 1) return size;
       size += frame.length - 1;
     }
@@ -53,8 +56,9 @@ const workload = `${hostBridgeScript()}
         const response = await send(origin + '/v1/sandbox_bench/ping');
         await response.text();
       }
-    } else if (kind === 'large' && transport === 'messages') {
-      const size = await readThroughMessages(origin + '/v1/sandbox_bench/bytes?size=' + 10 * 1024 * 1024);
+    } else if (kind === 'frames') {
+      const call = transport === 'messages' ? postMessageCall : bridgeCall;
+      const size = await readFrames(call, origin + '/v1/sandbox_bench/bytes?size=' + 10 * 1024 * 1024);
       if (size < 10 * 1024 * 1024) throw new Error('short body: ' + size);
     } else if (kind === 'large') {
       // The envelope carries the 10 MB as one text; the body is that and a few bytes more.
@@ -82,23 +86,27 @@ try {
     ['small', 'small GET, per request', 15, (ms) => `${ms.toFixed(2)} ms`],
     ['large', '10 MB body', 5, rate],
     ['upload', '5 MB multipart upload', 5, (ms) => `${ms.toFixed(0)} ms`],
-    ['large', '10 MB body, frames as script message replies', 5, rate, 'messages'],
+    ['frames', '10 MB body frame by frame', 5, rate, ['endpoint', 'messages']],
   ];
-  for (const [kind, label, rounds, show, hostTransport = 'host'] of cases) {
+  for (const [kind, label, rounds, show, transports = ['host', 'webview']] of cases) {
     const result = {};
-    for (const [name, transport] of [
-      ['host', hostTransport],
-      ['webview', 'webview'],
-    ]) {
+    for (const transport of transports) {
       // One warm-up round, then the measured ones.
       const warm = await session.executeAsync(workload, transport, kind, SANDBOX_ORIGIN, 1);
       if (!warm.ok) throw new Error(`${transport} ${kind}: ${warm.error}`);
       const answer = await session.executeAsync(workload, transport, kind, SANDBOX_ORIGIN, rounds);
       if (!answer.ok) throw new Error(`${transport} ${kind}: ${answer.error}`);
-      result[name] = median(answer.value);
+      result[transport] = median(answer.value);
     }
+    const [first, second] = transports;
+    const names = {
+      host: 'hostFetch',
+      webview: 'web view fetch',
+      endpoint: 'endpoint answers',
+      messages: 'script message replies',
+    };
     console.log(
-      `${label}: hostFetch ${show(result.host)}, web view fetch ${show(result.webview)}, time ratio ${(result.host / result.webview).toFixed(2)}`,
+      `${label}: ${names[first]} ${show(result[first])}, ${names[second]} ${show(result[second])}, time ratio ${(result[first] / result[second]).toFixed(2)}`,
     );
   }
 } finally {
