@@ -110,9 +110,16 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     it('starts a chat: the hand-off is written and the messages screen opens', async () => {
       await openMarket();
       const { id, seller } = await showOthersListing();
+      // The messages screen takes the hand-off as it opens, so it is noted as it is written.
+      await session.execute(`
+        const write = Storage.prototype.setItem;
+        Storage.prototype.setItem = function (key, value) {
+          if (key === 'tamwick.chat.target') window.__writtenHandoff = value;
+          return write.call(this, key, value);
+        };`);
       await (await session.find('.market-chat-button')).click();
       await session.waitUntil(`location.hash === '#/messages'`);
-      const target = JSON.parse(await session.execute(`return sessionStorage.getItem('tamwick.chat.target');`));
+      const target = JSON.parse(await session.execute(`return window.__writtenHandoff ?? null;`));
       assert.equal(target.memberId, seller);
       assert.equal(target.itemId, id);
       assert.equal(target.saleScene, 'personal_used');
