@@ -1,7 +1,8 @@
 // Publishing benchmark, in the real window against the sandbox, signed in: a listing with nine
 // photos of about 4 MB each published through the dialog (the uploads travel through the host's
-// HTTP commands), beside the same nine uploads and the same create call sent with the web view's
-// own fetch. Photos are real JPEG files chosen through file inputs, as a member would.
+// HTTP commands), beside the same nine uploads and the same create call sent in a bare loop
+// through hostFetch and through the web view's own fetch: the loops part the road from the
+// dialog. Photos are real JPEG files chosen through file inputs, as a member would.
 // Not a test: nothing here passes or fails.
 //
 //   node bench/publish.mjs
@@ -10,6 +11,7 @@ import { startApp } from '../e2e/support/app.mjs';
 import { footerIdLine, signInBySms } from '../e2e/support/auth.mjs';
 import { invokeFromPage } from '../e2e/support/desktop.mjs';
 import { chooseLeafCategory, formLoaded, formState, makePhotos, typeInto } from '../e2e/support/publish.mjs';
+import { hostBridgeScript } from '../e2e/support/page-modules.mjs';
 import { SANDBOX_ORIGIN } from '../e2e/support/sandbox.mjs';
 
 const ROUNDS = 3;
@@ -31,13 +33,15 @@ const publishThroughDialog = `
   });
   return performance.now() - started;`;
 
-// Uploads the files of the bench's own input one after another with the web view's fetch, then
-// creates the listing; answers the milliseconds.
-const publishThroughFetch = `
-  const [origin, token, categoryId] = arguments;
+// Uploads the files of the bench's own input one after another with the web view's fetch or the
+// page's hostFetch (the dialog's road without the dialog), then creates the listing; answers
+// the milliseconds.
+const publishThroughFetch = `${hostBridgeScript()}
+  const [origin, token, categoryId, transport] = arguments;
+  const send = transport === 'host' ? hostFetch : (input, init) => fetch(input, init);
   const files = Array.from(document.querySelector('#bench-photos').files);
   const call = async (path, body) => {
-    const response = await fetch(origin + '/v1/' + path, { method: 'POST', body, headers: body instanceof FormData ? {} : { 'content-type': 'application/json' } });
+    const response = await send(origin + '/v1/' + path, { method: 'POST', body, headers: body instanceof FormData ? {} : { 'content-type': 'application/json' } });
     const answer = await response.json();
     if (Number(answer.code) !== 0) throw new Error(JSON.stringify(answer).slice(0, 200));
     return answer.data;
@@ -95,18 +99,22 @@ try {
   );
   await (await session.find('#bench-photos')).type(photos.join('\n'));
   await session.waitUntil(`document.querySelector('#bench-photos').files.length === 9`);
-  const webview = [];
+  const loops = { host: [], webview: [] };
   for (let round = 0; round <= ROUNDS; round += 1) {
-    const answer = await session.executeAsync(publishThroughFetch, SANDBOX_ORIGIN, token, categoryId);
-    if (!answer.ok) throw new Error(`fetch: ${answer.error}`);
-    if (round > 0) webview.push(answer.value);
+    for (const transport of ['host', 'webview']) {
+      const answer = await session.executeAsync(publishThroughFetch, SANDBOX_ORIGIN, token, categoryId, transport);
+      if (!answer.ok) throw new Error(`${transport} fetch: ${answer.error}`);
+      if (round > 0) loops[transport].push(answer.value);
+    }
   }
 
   const h = median(host);
-  const w = median(webview);
+  const l = median(loops.host);
+  const w = median(loops.webview);
   console.log(
-    `publish a listing with 9 photos (${megabytes.toFixed(1)} MB): dialog through the host ${h.toFixed(0)} ms, ` +
-      `web view fetch ${w.toFixed(0)} ms, time ratio ${(h / w).toFixed(2)} (medians of ${ROUNDS})`,
+    `publish a listing with 9 photos (${megabytes.toFixed(1)} MB), medians of ${ROUNDS}: dialog through the host ${h.toFixed(0)} ms, ` +
+      `the same calls in a bare loop through hostFetch ${l.toFixed(0)} ms and through the web view's fetch ${w.toFixed(0)} ms; ` +
+      `time ratios ${(h / w).toFixed(2)} (dialog) and ${(l / w).toFixed(2)} (bare loop)`,
   );
 } finally {
   await app.stop();
