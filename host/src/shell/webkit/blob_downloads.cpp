@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <optional>
 #include <string>
 #include <utility>
@@ -129,7 +128,7 @@ BlobDownload* download_state(WebKitDownload* download) {
 
 gboolean on_decide_destination(WebKitDownload* download, gchar*, gpointer) {
     auto* state = download_state(download);
-    static std::atomic<std::uint64_t> next{1};
+    static std::uint64_t next = 1;  // main thread only
     const std::string& folder = private_folder();
     if (folder.empty()) {
         state->failure = errors::blob_body_failed("no private folder to write it into");
