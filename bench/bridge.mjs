@@ -1,9 +1,9 @@
 // Bridge benchmark, in the real window against the sandbox: the page's hostFetch (through the
 // host's HTTP commands) beside the web view's own fetch, on the same URLs, in one run:
 // per-request time of a small GET, throughput of a 10 MB body, and a 5 MB multipart upload.
-// A fourth line reads the same 10 MB body frame by frame, the bridge's way (each frame a raw
-// answer of the IPC endpoint) beside each frame as a script message reply (base64), the road
-// it did not take for answers; both loops are the same bare loop, with no stream or Response.
+// A fourth line reads the same 10 MB body frame by frame, the bridge's way (each frame a script
+// message reply, base64) beside each frame as a raw answer of the IPC endpoint, the road it did
+// not take for answers; both loops are the same bare loop, with no stream or Response.
 // The workloads are /v1 methods: the web view's fetch is cross-origin, and only /v1 answers it.
 // hostFetch is the UI's own module, compiled from its source and run in the page.
 // Not a test: nothing here passes or fails.
@@ -33,9 +33,14 @@ const workload = `${hostBridgeScript()}
       document.addEventListener('tamwick-bridge-answer', listen);
       document.dispatchEvent(new CustomEvent('tamwick-bridge-call', { detail: id + ':' + JSON.stringify({ command, args }) }));
     });
-  // The bridge's own invoke reads frames through the endpoint.
-  const bridgeCall = (command, args) =>
-    window.__TAMWICK_BRIDGE__.invoke(command, args).then((answer) => (answer instanceof ArrayBuffer ? new Uint8Array(answer) : answer));
+  // The same calls posted to the IPC endpoint, whose answers are raw bytes or JSON text.
+  const endpointCall = async (command, args) => {
+    const response = await fetch('ipc://localhost/call', { method: 'POST', body: JSON.stringify({ command, args }), cache: 'no-store' });
+    const type = response.headers.get('content-type') || '';
+    if (type.startsWith('application/octet-stream')) return new Uint8Array(await response.arrayBuffer());
+    if (type.startsWith('application/json')) return JSON.parse(await response.text());
+    throw new Error(await response.text());
+  };
   const readFrames = async (call, url) => {
     const rid = await call('plugin:http|fetch', { clientConfig: { method: 'GET', url, headers: [] } });
     const head = await call('plugin:http|fetch_send', { rid });
@@ -57,7 +62,7 @@ const workload = `${hostBridgeScript()}
         await response.text();
       }
     } else if (kind === 'frames') {
-      const call = transport === 'messages' ? postMessageCall : bridgeCall;
+      const call = transport === 'messages' ? postMessageCall : endpointCall;
       const size = await readFrames(call, origin + '/v1/sandbox_bench/bytes?size=' + 10 * 1024 * 1024);
       if (size < 10 * 1024 * 1024) throw new Error('short body: ' + size);
     } else if (kind === 'large') {
@@ -86,7 +91,7 @@ try {
     ['small', 'small GET, per request', 15, (ms) => `${ms.toFixed(2)} ms`],
     ['large', '10 MB body', 5, rate],
     ['upload', '5 MB multipart upload', 5, (ms) => `${ms.toFixed(0)} ms`],
-    ['frames', '10 MB body frame by frame', 5, rate, ['endpoint', 'messages']],
+    ['frames', '10 MB body frame by frame', 5, rate, ['messages', 'endpoint']],
   ];
   for (const [kind, label, rounds, show, transports = ['host', 'webview']] of cases) {
     const result = {};

@@ -6,23 +6,23 @@
 // {"command": name, "args": {...}}, and sends it by one of two paths, the second of which may
 // bring a Blob's bytes by a road of their own:
 //
-// - Script messages, for every call that carries no bytes either way (nearly all of them).
-//   The page's script hands the text to the bridge's isolated script world, which alone sees
-//   the WebKit script message channel kBridgeChannel and posts [its document's origin, the
-//   text] there; the host checks the origin, parses the text here, and the answer goes back
-//   through the message's reply, as JSON text again:
+// - Script messages, for every call that carries no bytes to the host (nearly all of them,
+//   reads of response bodies included). The page's script hands the text to the bridge's
+//   isolated script world, which alone sees the WebKit script message channel kBridgeChannel
+//   and posts [its document's origin, the text] there; the host checks the origin, parses the
+//   text here, and the answer goes back through the message's reply, as JSON text again:
 //     {"json": value}          a JSON answer (null for "no result")
 //     {"bytes": "<base64>"}    a byte answer, which the script turns into a fresh ArrayBuffer
 //     an error message         a failure: the script rejects with the plain text
 //   Byte values inside a JSON answer travel tagged {"$bytes": "<base64>"}.
 // - The IPC endpoint (ipc://localhost/call, a scheme of the host's own that the page's policy
-//   lets it reach), for the calls whose bytes are large: a call that carries bytes (a request
-//   body on its way to the service) and a read of a response body. The page POSTs the call's
-//   JSON, with a byte value replaced by {"$body": length}, then a newline and the bytes raw;
-//   IpcCallReader reads that as WebKit hands the body over and puts the bytes, once, where the
-//   tag stood. The answer is the request's response: JSON text (application/json), the bytes
-//   raw (application/octet-stream), or the failure's text (text/plain). Only a request from
-//   our page's origin (the engine sets Origin; no script can) in a view that shows our page is
+//   lets it reach), for the calls that carry bytes to the host (a request body on its way to
+//   the service). The page POSTs the call's JSON, with a byte value replaced by
+//   {"$body": length}, then a newline and the bytes raw; IpcCallReader reads that as WebKit
+//   hands the body over and puts the bytes, once, where the tag stood. The answer is the
+//   request's response: JSON text (application/json), the bytes raw
+//   (application/octet-stream), or the failure's text (text/plain). Only a request from our
+//   page's origin (the engine sets Origin; no script can) in a view that shows our page is
 //   read at all; anything else gets a bare 403 it cannot even read.
 //   A byte value that is a Blob (a form with its files, as hostFetch encodes it) comes by a
 //   download instead: the page posts the call to the endpoint with the value replaced by
@@ -44,14 +44,14 @@
 // handler: the engine stalls). Written by the engine straight to a file, a 5 MB Blob takes
 // about 2 ms, and a 5 MB form upload through the host takes about a third of the web view's
 // own. For answers both roads were measured side by side in the real window, with the same
-// bare loop (bench/bridge.mjs): 768 KiB frames read a 10 MB body within about 5% of each other
-// either way, so frames take the endpoint, which keeps them binary on both sides (no base64
-// text of each frame to make, hold and decode). A small answer needs no read at all: the HTTP
-// send hands the frames already at hand (a small piece and the end) back with the response
-// head, and the bridge script keeps them for the page's next reads, which see the same frames
-// in the same order. The HTTP plugin still accepts a body as a plain JSON
-// list of numbers 0 to 255, or as tagged base64 in a script message, as any caller of the
-// command may send one; the bridge itself makes neither.
+// bare loop (bench/bridge.mjs): 768 KiB frames as base64 message replies (decoded by the
+// engine's own Uint8Array.fromBase64) read a 10 MB body about 5% faster than the same frames
+// as raw endpoint answers, run after run, so frames take the script channel. A small answer
+// needs no read at all: the HTTP send hands the frames already at hand (a small piece and the
+// end) back with the response head, and the bridge script keeps them for the page's next
+// reads, which see the same frames in the same order. The HTTP plugin still accepts a body as
+// a plain JSON list of numbers 0 to 255, or as tagged base64 in a script message, as any
+// caller of the command may send one; the bridge itself makes neither.
 //
 // What the host accepts. Any script in the page can post to the channel or the endpoint, and
 // a call is read before the gate judges it, so its size and nesting are bounded first, by a

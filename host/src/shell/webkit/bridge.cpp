@@ -130,9 +130,8 @@ constexpr const char kPageScript[] = R"JS((function () {
   };
 
   // A call that carries bytes (a request body) goes to the IPC endpoint with its bytes raw:
-  // the call's JSON, the byte value replaced by {"$body": length}, a newline, and the bytes;
-  // so does a read of a response body, whose frame comes back raw. The answer's content type
-  // says what it is: JSON, bytes, or the failure's text.
+  // the call's JSON, the byte value replaced by {"$body": length}, a newline, and the bytes.
+  // The answer's content type says what it is: JSON, bytes, or the failure's text.
   var ipcFetch = typeof fetch === 'function' ? fetch.bind(window) : null;
   var encodeText = TextEncoder.prototype.encode.bind(new TextEncoder());
   var postToEndpoint = function (text, bytes) {
@@ -259,8 +258,7 @@ constexpr const char kPageScript[] = R"JS((function () {
       return answered.then(function (value) { releaseObjectUrl(url); return value; },
                            function (failure) { releaseObjectUrl(url); throw failure; });
     }
-    // Body frames come back as the endpoint's raw answers: no base64 on either side.
-    if (raw !== null || (command === readCommand && ipcFetch)) return postToEndpoint(text, raw);
+    if (raw !== null) return postToEndpoint(text, raw);
     var id = nextId++;
     return new Promise(function (resolve, reject) {
       waiting.set(id, { resolve: resolve, reject: reject });
