@@ -7,7 +7,7 @@
 import fs from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startApp } from '../e2e/support/app.mjs';
-import { footerIdLine, signInBySms } from '../e2e/support/auth.mjs';
+import { signInSeededMember } from '../e2e/support/auth.mjs';
 import { messageCentre, serviceCalls } from '../e2e/support/chat.mjs';
 import { processesUnder } from './support/measure.mjs';
 
@@ -39,9 +39,7 @@ function cpuByProcess(hostPid) {
 const app = await startApp({ desktop: true, sandbox: true });
 try {
   const { session } = app;
-  await session.execute(`location.hash = '#/profile';`);
-  await signInBySms(session, app.sandbox, '13800138000');
-  await session.waitUntil(`${footerIdLine} === 'ID 10001'`, { timeout: 10000 });
+  await signInSeededMember(session, app.sandbox);
   await session.execute(`location.hash = '#/messages';`);
   await session.waitUntil(`document.querySelector('.conversation-item') !== null`, { timeout: 10000 });
 

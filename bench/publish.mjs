@@ -8,7 +8,7 @@
 //   node bench/publish.mjs
 import fs from 'node:fs';
 import { startApp } from '../e2e/support/app.mjs';
-import { footerIdLine, signInBySms } from '../e2e/support/auth.mjs';
+import { signInSeededMember } from '../e2e/support/auth.mjs';
 import { invokeFromPage } from '../e2e/support/desktop.mjs';
 import { chooseLeafCategory, formLoaded, formState, makePhotos, typeInto } from '../e2e/support/publish.mjs';
 import { hostBridgeScript } from '../e2e/support/page-modules.mjs';
@@ -70,9 +70,7 @@ const megabytes = photos.reduce((sum, file) => sum + fs.statSync(file).size, 0) 
 const app = await startApp({ desktop: true, sandbox: true });
 try {
   const { session } = app;
-  await session.execute(`location.hash = '#/profile';`);
-  await signInBySms(session, app.sandbox, '13800138000');
-  await session.waitUntil(`${footerIdLine} === 'ID 10001'`, { timeout: 10000 });
+  await signInSeededMember(session, app.sandbox);
   const stored = await invokeFromPage(session, 'load_auth_session');
   const token = JSON.parse(stored.value).token;
 

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
 import { shellReady, withApp } from '../support/app.mjs';
-import { footerIdLine, signInBySms } from '../support/auth.mjs';
+import { footerIdLine, signInSeededMember } from '../support/auth.mjs';
 import { marketReady, shownItemId } from '../support/market.mjs';
 import { activeConversation, chatTexts, messageCentre, navBadge, postAsPeer, serviceCalls } from '../support/chat.mjs';
 
@@ -40,9 +40,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
 
     before(async () => {
       session = await app.restart();
-      await session.execute(`location.hash = '#/profile';`);
-      await signInBySms(session, app.sandbox, '13800138000');
-      await session.waitUntil(`${footerIdLine} === 'ID ${MEMBER_ID}'`, { timeout: 10000 });
+      await signInSeededMember(session, app.sandbox);
     });
 
     it('shows the seeded unread count on the badge and in the screen', async () => {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { before, describe, it } from 'node:test';
 import { withApp } from '../support/app.mjs';
-import { footerIdLine, signInBySms } from '../support/auth.mjs';
+import { footerIdLine, signInSeededMember } from '../support/auth.mjs';
 import {
   cartCountPill,
   cartLines,
@@ -91,9 +91,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
   describe('a signed-in member', () => {
     before(async () => {
       session = await app.restart();
-      await session.execute(`location.hash = '#/profile';`);
-      await signInBySms(session, app.sandbox, '13800138000');
-      await session.waitUntil(`${footerIdLine} === 'ID ${MEMBER_ID}'`, { timeout: 10000 });
+      await signInSeededMember(session, app.sandbox);
     });
 
     it('fills the cart from two shops, changes a quantity and removes a line, the total following', async () => {

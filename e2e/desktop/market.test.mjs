@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
 import { withApp } from '../support/app.mjs';
-import { footerIdLine, signInBySms } from '../support/auth.mjs';
+import { signInSeededMember } from '../support/auth.mjs';
 import {
   appDisplay,
   favoriteState,
@@ -57,9 +57,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
   describe('a signed-in member', () => {
     before(async () => {
       session = await app.restart();
-      await session.execute(`location.hash = '#/profile';`);
-      await signInBySms(session, app.sandbox, '13800138000');
-      await session.waitUntil(`${footerIdLine} === 'ID ${MEMBER_ID}'`, { timeout: 10000 });
+      await signInSeededMember(session, app.sandbox);
     });
 
     it('favourites a listing and takes it back, the count following', async () => {

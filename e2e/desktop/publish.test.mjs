@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
 import { shellReady, withApp } from '../support/app.mjs';
-import { footerIdLine, signInBySms } from '../support/auth.mjs';
+import { footerIdLine, signInSeededMember } from '../support/auth.mjs';
 import { feedReady } from '../support/community.mjs';
 import { marketReady } from '../support/market.mjs';
 import {
@@ -68,9 +68,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     before(async () => {
       photos = makePhotos({ jpegs: 2, pngs: 1 });
       session = await app.restart();
-      await session.execute(`location.hash = '#/profile';`);
-      await signInBySms(session, app.sandbox, '13800138000');
-      await session.waitUntil(`${footerIdLine} === 'ID 10001'`, { timeout: 10000 });
+      await signInSeededMember(session, app.sandbox);
     });
 
     it('keeps a listing as a draft across a close, then publishes it with three photos', async () => {

@@ -21,3 +21,14 @@ export async function signInBySms(session, sandbox, phone) {
   await (await session.find('.login-panel input[name="code"]')).type(sent.code);
   await (await session.find('.login-submit')).click();
 }
+
+/** The sandbox's seeded member: signed in from the profile screen, answered once the footer
+ *  shows the member's id. */
+export const SEEDED_PHONE = '13800138000';
+export const SEEDED_MEMBER_ID = '10001';
+
+export async function signInSeededMember(session, sandbox) {
+  await session.execute(`location.hash = '#/profile';`);
+  await signInBySms(session, sandbox, SEEDED_PHONE);
+  await session.waitUntil(`${footerIdLine} === 'ID ${SEEDED_MEMBER_ID}'`, { timeout: 10000 });
+}
