@@ -115,21 +115,35 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       assert.equal(download.ok, true, download.error);
       assert.deepEqual(download.value, { first: true, outcome: 'Request cancelled' });
 
-      // The service holds its answer back; the cancel comes while the upload is being sent.
+      // The service holds its answer back; the cancel comes once the upload has reached it,
+      // while the host still waits for the answer.
       await app.sandbox.control('POST', '/sandbox/fault', { method: 'sandbox_bench/bytes', delay_ms: 20000 });
+      await app.sandbox.control('POST', '/sandbox/calls/reset', {});
       try {
-        const upload = await app.session.executeAsync(
+        const started = await app.session.executeAsync(
           `${hostBridgeScript()}
            const abort = new AbortController();
            const form = new FormData();
            form.append('file', new Blob([new Uint8Array(8 << 20).fill(3)]), 'big.jpg');
-           const started = performance.now();
            const sent = hostFetch(arguments[0] + '/v1/sandbox_bench/bytes', { method: 'POST', body: form, signal: abort.signal });
-           setTimeout(() => abort.abort(), 500);
-           try { await sent; return 'answered'; } catch (error) {
-             return { error: String(error.message ?? error), quick: performance.now() - started < 15000 };
-           }`,
+           window.pendingUpload = {
+             abort,
+             outcome: sent.then(() => 'answered', (error) => String(error.message ?? error)),
+           };
+           return true;`,
           SANDBOX_ORIGIN,
+        );
+        assert.equal(started.ok, true, started.error);
+        await waitFor(
+          async () => (await app.sandbox.control('GET', '/sandbox/calls')).json?.methods?.['sandbox_bench/bytes'] >= 1,
+          { what: 'the upload to reach the service' },
+        );
+        const upload = await app.session.executeAsync(
+          `const { abort, outcome } = window.pendingUpload;
+           const aborted = performance.now();
+           abort.abort();
+           const error = await outcome;
+           return { error, quick: performance.now() - aborted < 15000 };`,
         );
         assert.equal(upload.ok, true, upload.error);
         assert.deepEqual(upload.value, { error: 'Request cancelled', quick: true });
