@@ -10,9 +10,10 @@
 #include <variant>
 #include <vector>
 
-#include "app/command_names.h"
+#include "app/permissions.h"
 #include "fuzz_check.h"
 #include "shell/bridge_codec.h"
+#include "shell/command_names.h"
 #include "shell/router.h"
 
 namespace {
@@ -20,9 +21,9 @@ namespace {
 using namespace tamwick;
 
 // The argument lists the host's handlers declare, with handlers that only check and echo.
-std::vector<CommandSpec> stub_commands() {
-    const std::vector<ArgSpec> no_args;
-    const std::vector<ArgSpec> request_id = {{"rid", ArgType::kInteger}};
+std::vector<CommandEntry> stub_commands() {
+    const std::vector<Parameter> no_args;
+    const std::vector<Parameter> request_id = {{"rid", ArgType::kInteger}};
     return {
         {commands::kLoadAuthSession, no_args, {}},
         {commands::kSaveAuthSession, {{"sessionJson", ArgType::kString, true}}, {}},
@@ -32,10 +33,10 @@ std::vector<CommandSpec> stub_commands() {
         {commands::kHttpFetchReadBody, request_id, {}},
         {commands::kHttpFetchCancel, request_id, {}},
         {commands::kHttpFetchCancelBody, request_id, {}},
-        {commands::kOpenerOpenUrl,
+        {commands::kOpenUrl,
          {{"url", ArgType::kString, true}, {"with", ArgType::kString, false}},
          {}},
-        {commands::kClipboardWriteText,
+        {commands::kWriteClipboardText,
          {{"text", ArgType::kString, true}, {"label", ArgType::kString, false}},
          {}},
     };
@@ -65,13 +66,13 @@ struct Probe {
 
 Router& router(Probe& probe) {
     static Router instance = [&probe] {
-        Router made;  // the host's own capability table
-        for (CommandSpec spec : stub_commands()) {
-            const std::vector<ArgSpec> declared = spec.args;
-            spec.handler = [declared, &probe](const Json& args, const Caller&, Reply reply) {
+        Router made(app_capabilities());  // the host's own capability table
+        for (CommandEntry entry : stub_commands()) {
+            const std::vector<Parameter> declared = entry.args;
+            entry.handler = [declared, &probe](const Json& args, const Caller&, Reply reply) {
                 ++probe.handled;
                 FUZZ_CHECK(args.is_object());
-                for (const ArgSpec& arg : declared) {
+                for (const Parameter& arg : declared) {
                     const auto found = args.find(arg.name);
                     if (found == args.end() || found->is_null()) {
                         FUZZ_CHECK(!arg.required);
@@ -83,7 +84,7 @@ Router& router(Probe& probe) {
                 if (args.contains("throw")) throw std::runtime_error("stub failure");
                 reply(args);
             };
-            FUZZ_CHECK(!made.add(std::move(spec)));
+            FUZZ_CHECK(!made.add(std::move(entry)));
         }
         return made;
     }();

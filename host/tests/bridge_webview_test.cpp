@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/permissions.h"
 #include "host_test_support.h"
 #include "platform/clipboard.h"
 #include "plugins/opener/opener_plugin.h"
@@ -71,43 +72,43 @@ class BridgeWebViewTest : public ::testing::Test {
 
         register_opener_plugin(router, opener, app_opener_scope());
         router.add(
-            CommandSpec{"load_auth_session", {}, [](const Json& args, const Caller& c, Reply r) {
-                            r(Json{{"echo", args}, {"origin", c.origin}, {"view", c.webview_id}});
-                        }});
+            CommandEntry{"load_auth_session", {}, [](const Json& args, const Caller& c, Reply r) {
+                             r(Json{{"echo", args}, {"origin", c.origin}, {"view", c.webview_id}});
+                         }});
         router.add(
-            CommandSpec{"save_auth_session",
-                        {{"sessionJson", ArgType::kString, true}},
-                        [](const Json&, const Caller&, Reply r) { r(Error{"store locked"}); }});
+            CommandEntry{"save_auth_session",
+                         {{"sessionJson", ArgType::kString, true}},
+                         [](const Json&, const Caller&, Reply r) { r(Error{"store locked"}); }});
         // Answers from another thread, as the worker-pool commands do.
         router.add(
-            CommandSpec{"check_desktop_update", {}, [this](const Json&, const Caller&, Reply r) {
-                            workers.emplace_back([r] { r(Json{{"version", "1.0.2"}}); });
-                        }});
-        router.add(CommandSpec{"clear_auth_session", {}, [](const Json&, const Caller&, Reply) {
-                                   throw std::runtime_error("vault exploded");
-                               }});
+            CommandEntry{"check_desktop_update", {}, [this](const Json&, const Caller&, Reply r) {
+                             workers.emplace_back([r] { r(Json{{"version", "1.0.2"}}); });
+                         }});
+        router.add(CommandEntry{"clear_auth_session", {}, [](const Json&, const Caller&, Reply) {
+                                    throw std::runtime_error("vault exploded");
+                                }});
         // Tells what bytes arrived where: the size and a checksum of the one byte value.
-        router.add(CommandSpec{"plugin:http|fetch",
-                               {{"clientConfig", ArgType::kObject, true}},
-                               [this](const Json& args, const Caller& c, Reply r) {
-                                   ++byte_calls;
-                                   const Json& data = args["clientConfig"]["data"];
-                                   if (!data.is_binary()) {
-                                       r(Error{std::string("no bytes: ") + data.type_name()});
-                                       return;
-                                   }
-                                   std::uint64_t sum = 0;
-                                   for (auto b : data.get_binary()) sum = sum * 31 + b;
-                                   r(Json{{"size", data.get_binary().size()},
-                                          {"sum", std::to_string(sum)},
-                                          {"origin", c.origin},
-                                          {"echo", Json::binary(Bytes{0, 1, 0xff})}});
-                               }});
-        router.add(CommandSpec{"plugin:http|fetch_read_body",
-                               {{"rid", ArgType::kInteger, true}},
-                               [](const Json&, const Caller&, Reply r) {
-                                   r(Bytes{0x68, 0x69, 0x01, 0x00});
-                               }});
+        router.add(CommandEntry{"plugin:http|fetch",
+                                {{"clientConfig", ArgType::kObject, true}},
+                                [this](const Json& args, const Caller& c, Reply r) {
+                                    ++byte_calls;
+                                    const Json& data = args["clientConfig"]["data"];
+                                    if (!data.is_binary()) {
+                                        r(Error{std::string("no bytes: ") + data.type_name()});
+                                        return;
+                                    }
+                                    std::uint64_t sum = 0;
+                                    for (auto b : data.get_binary()) sum = sum * 31 + b;
+                                    r(Json{{"size", data.get_binary().size()},
+                                           {"sum", std::to_string(sum)},
+                                           {"origin", c.origin},
+                                           {"echo", Json::binary(Bytes{0, 1, 0xff})}});
+                                }});
+        router.add(CommandEntry{"plugin:http|fetch_read_body",
+                                {{"rid", ArgType::kInteger, true}},
+                                [](const Json&, const Caller&, Reply r) {
+                                    r(Bytes{0x68, 0x69, 0x01, 0x00});
+                                }});
 
         context.reset(webkit_web_context_new_ephemeral());
         webkit_web_context_register_uri_scheme(
@@ -184,7 +185,7 @@ class BridgeWebViewTest : public ::testing::Test {
         return outcome.text;
     }
 
-    Router router;
+    Router router{app_capabilities()};
     int byte_calls = 0;
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
     std::vector<std::thread> workers;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/permissions.h"
 #include "host_test_support.h"
 #include "plugins/updater/updater_plugin.h"
 #include "update_fixture.h"
@@ -120,7 +121,7 @@ class DesktopUpdateTest : public ::testing::Test {
 
     // A router serving the two commands with `updater`; the restart hook keeps the reply.
     void serve(updater::UpdaterConfig cfg) {
-        router = std::make_unique<Router>();
+        router = std::make_unique<Router>(app_capabilities());
         register_desktop_update(*router, workers,
                                 std::make_shared<updater::Updater>(std::move(cfg)),
                                 [this](Reply reply) {

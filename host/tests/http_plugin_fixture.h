@@ -23,9 +23,9 @@
 #include <string>
 #include <thread>
 
-#include "app/permissions.h"
 #include "host_test_support.h"
 #include "plugins/http/http_plugin.h"
+#include "shell/capabilities.h"
 #include "shell/router.h"
 #include "shell/worker_pool.h"
 
@@ -278,7 +278,7 @@ class HttpPluginTest : public ::testing::Test {
         // A restart, as the next run of the application: a new router as well, since a
         // router refuses a second registration of the same command.
         plugin_.reset();
-        router_ = std::make_unique<Router>();
+        router_ = std::make_unique<Router>(app_capabilities());
         plugin_ = std::make_unique<HttpPlugin>(*router_, pool_, std::move(settings));
     }
     fs::path cookie_file() const { return data_dir_ / "com.tamwick.desktop" / ".cookies"; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/permissions.h"
 #include "host_test_support.h"
 #include "plugins/clipboard/clipboard_plugin.h"
 #include "plugins/opener/opener_plugin.h"
@@ -36,7 +37,7 @@ std::optional<CommandResult> call(const Router& router, const std::string& comma
 class OpenerPluginTest : public ::testing::Test {
   protected:
     OpenerPluginTest() { register_opener_plugin(router, opener, app_opener_scope()); }
-    Router router;
+    Router router{app_capabilities()};
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
 };
 
@@ -170,7 +171,7 @@ TEST_F(OpenerPluginTest, RevealItemInDirIsGrantedButNotServed) {
 }
 
 TEST(ClipboardPluginTest, WritesTheTextAndReportsFailures) {
-    Router router;
+    Router router{app_capabilities()};
     auto clipboard = std::make_shared<RecordingClipboard>();
     register_clipboard_plugin(router, clipboard);
 

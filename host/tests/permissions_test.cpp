@@ -8,6 +8,7 @@
 
 #include "build_config.h"
 #include "plugins/http/request_config.h"
+#include "shell/command_names.h"
 
 namespace tamwick {
 namespace {
@@ -33,6 +34,18 @@ TEST(PermissionsTest, MainWindowHoldsExactlyThePluginCommandsThePageUses) {
     EXPECT_EQ(std::set<std::string>(table.host_commands.begin(), table.host_commands.end()),
               (std::set<std::string>{"load_auth_session", "save_auth_session", "clear_auth_session",
                                      "check_desktop_update", "install_desktop_update"}));
+}
+
+// The host's one list of names (command_names.json, which the bridge's script and the page's
+// HostCommand read as well) and its table hold the same commands.
+TEST(PermissionsTest, TableGrantsEveryCommandOfTheOneListAndNothingElse) {
+    const CapabilityTable& table = app_capabilities();
+    std::set<std::string> in_table(table.host_commands.begin(), table.host_commands.end());
+    for (const Capability& capability : table.capabilities) {
+        in_table.insert(capability.commands.begin(), capability.commands.end());
+    }
+    const std::set<std::string> listed(std::begin(commands::kAll), std::end(commands::kAll));
+    EXPECT_EQ(in_table, listed);
 }
 
 struct ScopeCase {

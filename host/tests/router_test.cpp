@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/permissions.h"
 #include "host_test_support.h"
 
 namespace tamwick {
@@ -43,14 +44,14 @@ struct Answers {
 class RouterTest : public ::testing::Test {
   protected:
     // Registers `name` with a handler that counts its runs and answers `true`.
-    void serve(const std::string& name, std::vector<ArgSpec> args = {}) {
-        router.add(CommandSpec{name, std::move(args), [this](const Json&, const Caller&, Reply r) {
-                                   ++runs;
-                                   r(Json(true));
-                               }});
+    void serve(const std::string& name, std::vector<Parameter> args = {}) {
+        router.add(CommandEntry{name, std::move(args), [this](const Json&, const Caller&, Reply r) {
+                                    ++runs;
+                                    r(Json(true));
+                                }});
     }
 
-    Router router;
+    Router router{app_capabilities()};
     std::atomic<int> runs{0};
 };
 
@@ -189,8 +190,8 @@ TEST_F(RouterTest, EveryCallIsAnsweredExactlyOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Router fresh;
-        ASSERT_FALSE(fresh.add(CommandSpec{"load_auth_session", {}, c.handler}));
+        Router fresh(app_capabilities());
+        ASSERT_FALSE(fresh.add(CommandEntry{"load_auth_session", {}, c.handler}));
         Answers answers;
         fresh.dispatch("load_auth_session", Json::object(), main_window(), answers.reply());
         ASSERT_EQ(answers.count(), 1u);
@@ -205,11 +206,11 @@ TEST_F(RouterTest, EveryCallIsAnsweredExactlyOnce) {
 TEST_F(RouterTest, AnswersFromOtherThreadsRaceToOneAnswer) {
     std::vector<std::thread> threads;
     std::mutex threads_mutex;
-    router.add(CommandSpec{"check_desktop_update", {}, [&](const Json&, const Caller&, Reply r) {
-                               std::lock_guard lock(threads_mutex);
-                               for (int i = 0; i < 4; ++i)
-                                   threads.emplace_back([r, i] { r(Json(i)); });
-                           }});
+    router.add(CommandEntry{"check_desktop_update", {}, [&](const Json&, const Caller&, Reply r) {
+                                std::lock_guard lock(threads_mutex);
+                                for (int i = 0; i < 4; ++i)
+                                    threads.emplace_back([r, i] { r(Json(i)); });
+                            }});
     Answers answers;
     router.dispatch("check_desktop_update", Json::object(), main_window(), answers.reply());
     for (auto& t : threads) t.join();
@@ -219,9 +220,9 @@ TEST_F(RouterTest, AnswersFromOtherThreadsRaceToOneAnswer) {
 
 TEST_F(RouterTest, RegisteringANameTwiceIsRefusedAndTheFirstHandlerStays) {
     EXPECT_FALSE(router.registration_error());
-    EXPECT_FALSE(router.add(CommandSpec{
+    EXPECT_FALSE(router.add(CommandEntry{
         "clear_auth_session", {}, [](const Json&, const Caller&, Reply r) { r(Json(1)); }}));
-    const Status refused = router.add(CommandSpec{
+    const Status refused = router.add(CommandEntry{
         "clear_auth_session", {}, [](const Json&, const Caller&, Reply r) { r(Json(2)); }});
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->message, "command clear_auth_session is registered twice");
@@ -237,7 +238,7 @@ TEST(RouterTableTest, ACustomTableGatesByItsOwnRules) {
     table.capabilities.push_back(Capability{"remote-ok", {"viewer"}, false, {"ping"}});
     Router router(table);
     router.add(
-        CommandSpec{"ping", {}, [](const Json&, const Caller&, Reply r) { r(Json("pong")); }});
+        CommandEntry{"ping", {}, [](const Json&, const Caller&, Reply r) { r(Json("pong")); }});
     Answers remote_viewer, main_local;
     router.dispatch("ping", Json::object(), Caller{2, "viewer", "https://x.example", false},
                     remote_viewer.reply());

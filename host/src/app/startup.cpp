@@ -1,18 +1,11 @@
 #include "app/startup.h"
 
-#include <pthread.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "app/permissions.h"
 #include "build_config.h"
@@ -21,9 +14,11 @@
 #include "platform/credential_store.h"
 #include "platform/data_dirs.h"
 #include "plugins/clipboard/clipboard_plugin.h"
+#include "plugins/http/dev_trust_file.h"
 #include "plugins/http/http_plugin.h"
 #include "plugins/opener/opener_plugin.h"
 #include "plugins/updater/relaunch.h"
+#include "plugins/updater/restart_request.h"
 #include "plugins/updater/updater_plugin.h"
 #include "shell/router.h"
 #include "shell/window.h"
@@ -44,92 +39,7 @@ std::string single_line(std::string text) {
     return text;
 }
 
-struct ThreadStart {
-    const char* name;
-    const std::function<void()>* body;
-};
-
-// The system's error: its text and its number.
-Error os_error(int code) {
-    return Error{std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")",
-                 code};
-}
-
-// The HTTP plugin reads its extra authority from a file. It gets the compiled-in PEM through
-// an anonymous memory file that only this process holds, so no path on disk is ever trusted.
-class DevTrustFile {
-  public:
-    explicit DevTrustFile(std::string_view pem) {
-        if (pem.empty()) return;
-        fd_ = memfd_create("tamwick-dev-ca", MFD_CLOEXEC);
-        if (fd_ < 0) return;
-        std::size_t written = 0;
-        while (written < pem.size()) {
-            const ssize_t n = ::write(fd_, pem.data() + written, pem.size() - written);
-            if (n <= 0) return;
-            written += static_cast<std::size_t>(n);
-        }
-        path_ = "/proc/self/fd/" + std::to_string(fd_);
-    }
-    ~DevTrustFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    DevTrustFile(const DevTrustFile&) = delete;
-    DevTrustFile& operator=(const DevTrustFile&) = delete;
-    // Empty when there is no authority to add (or it could not be staged).
-    const std::string& path() const { return path_; }
-
-  private:
-    int fd_ = -1;
-    std::string path_;
-};
-
-// An installed update asks for the process to be replaced once the event loop has ended. The
-// install call is never answered: its reply is held here until the process is replaced.
-class RestartRequest {
-  public:
-    void request(Reply install_reply) {
-        std::lock_guard lock(mutex_);
-        requested_ = true;
-        held_.push_back(std::move(install_reply));
-    }
-    bool requested() const {
-        std::lock_guard lock(mutex_);
-        return requested_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    bool requested_ = false;
-    std::vector<Reply> held_;
-};
-
-void* thread_main(void* arg) {
-    auto* start = static_cast<ThreadStart*>(arg);
-    pthread_setname_np(pthread_self(), start->name);
-    (*start->body)();
-    return nullptr;
-}
-
 }  // namespace
-
-Status run_on_named_thread(const char* name, std::size_t stack_size,
-                           const std::function<void()>& body) {
-    pthread_attr_t attr;
-    if (int rc = pthread_attr_init(&attr); rc != 0) return os_error(rc);
-    std::unique_ptr<pthread_attr_t, int (*)(pthread_attr_t*)> attr_owner(&attr,
-                                                                         pthread_attr_destroy);
-    if (int rc = pthread_attr_setstacksize(&attr, stack_size); rc != 0) {
-        return os_error(rc);
-    }
-    ThreadStart start{name, &body};
-    pthread_t thread;
-    if (int rc = pthread_create(&thread, &attr, thread_main, &start); rc != 0) {
-        return os_error(rc);
-    }
-    pthread_join(thread, nullptr);
-    return std::nullopt;
-}
 
 bool automation_requested(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -154,7 +64,8 @@ StartupHooks default_startup_hooks() {
 namespace {
 
 int run_application(int argc, char** argv, const StartupHooks& hooks,
-                    const std::optional<updater::Launch>& launch, RestartRequest& restart) {
+                    const std::optional<updater::Launch>& launch,
+                    updater::RestartRequest& restart) {
     // Decided first: automation changes how the web context and the view are built.
     const bool automation = automation_requested(argc, argv);
 
@@ -172,9 +83,9 @@ int run_application(int argc, char** argv, const StartupHooks& hooks,
     }
 
     // 1. The builder. 2. Plugins in their fixed order. 3. The host's own commands.
-    Router router;
+    Router router(app_capabilities());
     WorkerPool workers(kWorkerThreads);
-    register_opener_plugin(router);
+    register_opener_plugin(router, app_opener_scope());
     // Saves its cookie store when it goes, after the event loop has ended.
     const DevTrustFile dev_trust(build::kDevTrustCertPem);
     HttpPlugin http(router, workers,
@@ -249,7 +160,7 @@ int run(int argc, char** argv, const StartupHooks& hooks) {
     }
     // What a restart after an update repeats, read before anything can change it.
     const std::optional<updater::Launch> launch = updater::current_launch(argc, argv);
-    RestartRequest restart;
+    updater::RestartRequest restart;
     const int status = run_application(argc, argv, hooks, launch, restart);
     if (!restart.requested() || !launch) return status;
     // Everything the application held has been let go of (the cookie store written, the web

@@ -16,6 +16,7 @@
 
 #include "app/context.h"
 #include "core/error.h"
+#include "platform/named_thread.h"  // the real run_on_thread
 
 namespace tamwick {
 
@@ -41,10 +42,6 @@ struct StartupHooks {
 
 // The real thread (pthread), the real context and the GTK shell.
 StartupHooks default_startup_hooks();
-
-// pthread-backed `run_on_thread`.
-Status run_on_named_thread(const char* name, std::size_t stack_size,
-                           const std::function<void()>& body);
 
 // True when the command line asks for WebDriver automation ("--automation").
 bool automation_requested(int argc, char** argv);

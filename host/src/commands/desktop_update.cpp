@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/command_names.h"
+#include "shell/command_names.h"
 
 namespace tamwick {
 

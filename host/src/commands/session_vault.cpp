@@ -9,8 +9,8 @@
 #include <utility>
 #include <variant>
 
-#include "app/command_names.h"
 #include "core/error_texts.h"
+#include "shell/command_names.h"
 
 namespace tamwick {
 namespace {

@@ -37,7 +37,7 @@ using Reply = std::function<void(CommandResult)>;
 
 enum class ArgType { kString, kNumber, kInteger, kBoolean, kObject, kArray };
 
-struct ArgSpec {
+struct Parameter {
     std::string name;  // camel case, as the page sends it
     ArgType type;
     bool required = true;  // an optional argument may be missing or null
@@ -47,9 +47,9 @@ struct ArgSpec {
 // instead of copying (a request body can be large).
 using Handler = std::function<void(Json args, const Caller& caller, Reply reply)>;
 
-struct CommandSpec {
+struct CommandEntry {
     std::string name;  // "load_auth_session", "plugin:http|fetch", ...
-    std::vector<ArgSpec> args;
+    std::vector<Parameter> args;
     Handler handler;
 };
 

@@ -87,32 +87,31 @@ std::string refusal(const std::string& command, [[maybe_unused]] const Caller& c
 
 }  // namespace
 
-Router::Router() : Router(app_capabilities()) {}
-
 Router::Router(CapabilityTable capabilities) : capabilities_(std::move(capabilities)) {}
 
-Status Router::add(CommandSpec spec) {
-    std::string name = spec.name;
+Status Router::add(CommandEntry entry) {
+    std::string name = entry.name;
     if (commands_.count(name) > 0) {
         Error refused{errors::registered_twice(name)};
         if (!registration_error_) registration_error_ = refused;
         return refused;
     }
-    commands_.emplace(std::move(name), std::move(spec));
+    commands_.emplace(std::move(name), std::move(entry));
     return std::nullopt;
 }
 
-Status check_arguments(const std::string& command, const std::vector<ArgSpec>& specs,
+Status check_arguments(const std::string& command, const std::vector<Parameter>& parameters,
                        const Json& args) {
     if (!args.is_object()) return Error{errors::arguments_not_object(command)};
-    for (const ArgSpec& spec : specs) {
-        const auto found = args.find(spec.name);
+    for (const Parameter& parameter : parameters) {
+        const auto found = args.find(parameter.name);
         if (found == args.end() || found->is_null()) {
-            if (spec.required) return Error{errors::missing_argument(command, spec.name)};
+            if (parameter.required) return Error{errors::missing_argument(command, parameter.name)};
             continue;
         }
-        if (!has_type(*found, spec.type)) {
-            return Error{errors::wrong_argument_type(command, spec.name, type_name(spec.type))};
+        if (!has_type(*found, parameter.type)) {
+            return Error{
+                errors::wrong_argument_type(command, parameter.name, type_name(parameter.type))};
         }
     }
     return std::nullopt;
@@ -130,14 +129,14 @@ void Router::dispatch(const std::string& command, Json args, const Caller& calle
         once->answer(Error{errors::command_not_found(command)});
         return;
     }
-    const CommandSpec& spec = found->second;
-    if (auto problem = check_arguments(command, spec.args, args)) {
+    const CommandEntry& entry = found->second;
+    if (auto problem = check_arguments(command, entry.args, args)) {
         once->answer(std::move(*problem));
         return;
     }
     try {
-        spec.handler(std::move(args), caller,
-                     [once](CommandResult result) { once->answer(std::move(result)); });
+        entry.handler(std::move(args), caller,
+                      [once](CommandResult result) { once->answer(std::move(result)); });
     } catch (const std::exception& error) {
         const std::string what = error.what();
         once->answer(Error{what.empty() ? errors::command_failed(command) : what});

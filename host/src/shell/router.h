@@ -9,21 +9,20 @@
 #include <optional>
 #include <string>
 
-#include "app/permissions.h"
+#include "shell/capabilities.h"
 #include "shell/command.h"
 
 namespace tamwick {
 
 class Router {
   public:
-    // A router that gates calls with the host's own capability table.
-    Router();
+    // A router that gates calls with `capabilities` (the host's own: app_capabilities()).
     explicit Router(CapabilityTable capabilities);
 
     // Registers a command. A name registered twice is refused: the first handler stays, and
     // the refusal is kept for registration_error(), which start-up checks before it runs.
     // Answers the refusal as well.
-    Status add(CommandSpec spec);
+    Status add(CommandEntry entry);
 
     // The first refused registration, if any.
     const Status& registration_error() const { return registration_error_; }
@@ -37,13 +36,13 @@ class Router {
 
   private:
     CapabilityTable capabilities_;
-    std::map<std::string, CommandSpec> commands_;
+    std::map<std::string, CommandEntry> commands_;
     Status registration_error_;
 };
 
 // Checks `args` against a declared argument list. Answers the refusal, naming the argument and
 // the command, or nothing when the arguments fit.
-Status check_arguments(const std::string& command, const std::vector<ArgSpec>& specs,
+Status check_arguments(const std::string& command, const std::vector<Parameter>& parameters,
                        const Json& args);
 
 }  // namespace tamwick

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/command_names.h"
+#include "shell/command_names.h"
 #include "shell/main_thread.h"
 
 namespace tamwick {
@@ -12,8 +12,8 @@ void register_clipboard_plugin(Router& router) {
 }
 
 void register_clipboard_plugin(Router& router, std::shared_ptr<ClipboardWriter> clipboard) {
-    router.add(CommandSpec{
-        .name = commands::kClipboardWriteText,
+    router.add(CommandEntry{
+        .name = commands::kWriteClipboardText,
         // The label is the clipboard entry's name on some systems; GTK has no use for it.
         .args = {{"text", ArgType::kString, true}, {"label", ArgType::kString, false}},
         .handler =

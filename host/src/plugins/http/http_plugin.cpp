@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_names.h"
 #include "core/error_texts.h"
 #include "plugins/http/request_config.h"
 #include "plugins/http/transfer_engine.h"
+#include "shell/command_names.h"
 
 namespace tamwick {
 
@@ -34,9 +34,9 @@ std::optional<std::uint64_t> id_argument(const Json& args) {
 
 using EngineCall = void (http::TransferEngine::*)(std::uint64_t, std::uint64_t, Reply);
 
-CommandSpec id_command(std::string name, std::shared_ptr<http::TransferEngine> engine,
-                       EngineCall call) {
-    return CommandSpec{
+CommandEntry id_command(std::string name, std::shared_ptr<http::TransferEngine> engine,
+                        EngineCall call) {
+    return CommandEntry{
         std::move(name),
         {{"rid", ArgType::kInteger}},
         [engine = std::move(engine), call](const Json& args, const Caller& caller, Reply reply) {
@@ -72,7 +72,7 @@ HttpPlugin::HttpPlugin(Router& router, WorkerPool& pool, HttpPluginConfig config
     }
 
     WorkerPool* workers = &pool;
-    router.add(CommandSpec{
+    router.add(CommandEntry{
         commands::kHttpFetch,
         {{"clientConfig", ArgType::kObject}},
         [engine = engine_, context, workers](Json args, const Caller& caller, Reply reply) {
@@ -89,19 +89,20 @@ HttpPlugin::HttpPlugin(Router& router, WorkerPool& pool, HttpPluginConfig config
                                std::move(reply));
             });
         }});
-    router.add(CommandSpec{commands::kHttpFetchSend,
-                           {{"rid", ArgType::kInteger}, {"firstFrames", ArgType::kBoolean, false}},
-                           [engine = engine_](const Json& args, const Caller& caller, Reply reply) {
-                               const auto id = id_argument(args);
-                               if (!id) {
-                                   reply(Error{errors::unknown_id(args.at("rid").dump())});
-                                   return;
-                               }
-                               const auto asked = args.find("firstFrames");
-                               const bool first_frames =
-                                   asked != args.end() && asked->is_boolean() && asked->get<bool>();
-                               engine->send(caller.webview_id, *id, std::move(reply), first_frames);
-                           }});
+    router.add(
+        CommandEntry{commands::kHttpFetchSend,
+                     {{"rid", ArgType::kInteger}, {"firstFrames", ArgType::kBoolean, false}},
+                     [engine = engine_](const Json& args, const Caller& caller, Reply reply) {
+                         const auto id = id_argument(args);
+                         if (!id) {
+                             reply(Error{errors::unknown_id(args.at("rid").dump())});
+                             return;
+                         }
+                         const auto asked = args.find("firstFrames");
+                         const bool first_frames =
+                             asked != args.end() && asked->is_boolean() && asked->get<bool>();
+                         engine->send(caller.webview_id, *id, std::move(reply), first_frames);
+                     }});
     router.add(id_command(commands::kHttpFetchReadBody, engine_, &http::TransferEngine::read_body));
     router.add(id_command(commands::kHttpFetchCancel, engine_, &http::TransferEngine::cancel));
     router.add(

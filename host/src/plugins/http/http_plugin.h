@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "app/permissions.h"
 #include "plugins/http/engine_limits.h"
+#include "shell/capabilities.h"
 #include "shell/router.h"
 #include "shell/worker_pool.h"
 

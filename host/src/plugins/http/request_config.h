@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/permissions.h"
 #include "core/error.h"
+#include "shell/capabilities.h"
 #include "shell/command.h"
 
 namespace tamwick::http {

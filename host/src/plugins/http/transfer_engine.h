@@ -25,10 +25,10 @@
 #include <thread>
 #include <utility>
 
-#include "app/permissions.h"
 #include "plugins/http/ca_bundle.h"
 #include "plugins/http/engine_limits.h"
 #include "plugins/http/request_config.h"
+#include "shell/capabilities.h"
 #include "shell/command.h"
 
 namespace tamwick::http {

@@ -2,20 +2,20 @@
 
 #include <utility>
 
-#include "app/command_names.h"
 #include "core/error_texts.h"
 #include "plugins/opener/safe_link.h"
+#include "shell/command_names.h"
 #include "shell/main_thread.h"
 
 namespace tamwick {
 
-void register_opener_plugin(Router& router) {
-    register_opener_plugin(router, make_system_url_opener(), app_opener_scope());
+void register_opener_plugin(Router& router, OpenerScope scope) {
+    register_opener_plugin(router, make_system_url_opener(), std::move(scope));
 }
 
 void register_opener_plugin(Router& router, std::shared_ptr<UrlOpener> opener, OpenerScope scope) {
-    router.add(CommandSpec{
-        .name = commands::kOpenerOpenUrl,
+    router.add(CommandEntry{
+        .name = commands::kOpenUrl,
         .args = {{"url", ArgType::kString, true}, {"with", ArgType::kString, false}},
         .handler =
             [opener = std::move(opener), scope = std::move(scope)](const Json& args, const Caller&,

@@ -5,14 +5,14 @@
 
 #include <memory>
 
-#include "app/permissions.h"
 #include "platform/url_opener.h"
+#include "shell/capabilities.h"
 #include "shell/router.h"
 
 namespace tamwick {
 
-// Registers the opener's commands with the system's opener and the host's opener scope.
-void register_opener_plugin(Router& router);
+// Registers the opener's commands with the system's opener, held to `scope`.
+void register_opener_plugin(Router& router, OpenerScope scope);
 
 // The same with a chosen opener and scope (tests).
 void register_opener_plugin(Router& router, std::shared_ptr<UrlOpener> opener, OpenerScope scope);

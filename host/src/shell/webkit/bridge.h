@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/permissions.h"
 #include "shell/bridge_codec.h"
+#include "shell/capabilities.h"
 
 namespace tamwick {
 
