@@ -76,79 +76,190 @@ function isResponseHead(value: unknown): value is HostResponseHead {
 }
 
 /**
- * A stream that pulls the body from the host one frame at a time. The last byte of a frame is a
- * flag: 1 ends the body, anything else means the bytes before it are the next piece.
+ * A response body that the host hands over one frame at a time. The last byte of a frame is a
+ * flag: 1 ends the body, anything else means the bytes before it are the next piece. It is read
+ * either through its stream (the response's body, and whatever reads through it), or whole by
+ * the response's own readers, which skip the stream and the engine's copies around it and join
+ * the pieces into one buffer (see wholeBodyReaders).
  */
-function hostBodyStream(rid: number, signal: AbortSignal | null | undefined): ReadableStream<Uint8Array> {
+interface HostBody {
+  stream: ReadableStream<Uint8Array>;
+  /** Every piece up to the end, in one buffer; fails as a read of the stream would. */
+  readWhole(): Promise<Uint8Array>;
+}
+
+function hostBody(rid: number, signal: AbortSignal | null | undefined): HostBody {
   let finished = false;
-  let onAbort: (() => void) | null = null;
+  let failure: unknown = null;
+  // Fails the read in flight, if any, when the body fails meanwhile (an abort).
+  let failWaiting: ((error: unknown) => void) | null = null;
 
   const finish = (): void => {
     finished = true;
-    if (onAbort && signal) signal.removeEventListener('abort', onAbort);
-    onAbort = null;
+    signal?.removeEventListener('abort', onAbort);
   };
-  const releaseBody = (): void => fireAndForget(HostCommand.httpFetchCancelBody, { rid });
+  const fail = (error: unknown): void => {
+    if (finished) return;
+    finish();
+    failure = error;
+    fireAndForget(HostCommand.httpFetchCancelBody, { rid });
+    failWaiting?.(error);
+  };
+  const onAbort = (): void => fail(cancelledError());
+  // The time-out may have fired while the head was on its way back.
+  if (signal?.aborted) onAbort();
+  else signal?.addEventListener('abort', onAbort);
 
-  return new ReadableStream<Uint8Array>({
-    start(controller) {
-      if (!signal) return;
-      const abortRead = (): void => {
-        if (finished) return;
-        finish();
-        controller.error(cancelledError());
-        releaseBody();
-      };
-      // The time-out may have fired while the head was on its way back.
-      if (signal.aborted) {
-        abortRead();
-        return;
-      }
-      onAbort = abortRead;
-      signal.addEventListener('abort', abortRead);
-    },
-    async pull(controller) {
-      let bytes: Uint8Array;
-      try {
-        bytes = frameBytes(await invokeHost<unknown>(HostCommand.httpFetchReadBody, { rid }));
-        if (bytes.length === 0) throw new Error('empty response body frame from the host');
-      } catch (error) {
-        if (finished) return;
-        finish();
-        controller.error(error);
-        releaseBody();
-        return;
-      }
-      if (finished) return; // aborted while this frame was on its way
-      if (bytes[bytes.length - 1] === 1) {
-        finish();
-        controller.close();
-        return;
-      }
-      // Each frame is a fresh buffer of its own: the piece is passed on without a copy.
-      controller.enqueue(bytes.subarray(0, bytes.length - 1));
-    },
-    cancel() {
-      if (finished) return;
+  const readFrame = (): Promise<unknown> => {
+    const frame = invokeHost<unknown>(HostCommand.httpFetchReadBody, { rid });
+    if (!signal) return frame;
+    return new Promise((resolve, reject) => {
+      failWaiting = reject;
+      frame.then(resolve, reject);
+    });
+  };
+
+  /** The next piece; null once the body has ended (or was let go of). */
+  const next = async (): Promise<Uint8Array | null> => {
+    if (failure !== null) throw failure;
+    if (finished) return null;
+    let bytes: Uint8Array;
+    try {
+      bytes = frameBytes(await readFrame());
+      if (bytes.length === 0) throw new Error('empty response body frame from the host');
+    } catch (error) {
+      fail(error);
+      throw failure ?? error;
+    } finally {
+      failWaiting = null;
+    }
+    // Aborted or let go of while this frame was on its way.
+    if (failure !== null) throw failure;
+    if (finished) return null;
+    if (bytes[bytes.length - 1] === 1) {
       finish();
-      releaseBody();
+      return null;
+    }
+    // Each frame is a fresh buffer of its own: the piece is passed on without a copy.
+    return bytes.subarray(0, bytes.length - 1);
+  };
+
+  const stream = new ReadableStream<Uint8Array>(
+    {
+      async pull(controller) {
+        let piece: Uint8Array | null;
+        try {
+          piece = await next();
+        } catch (error) {
+          controller.error(error);
+          return;
+        }
+        if (piece === null) controller.close();
+        else controller.enqueue(piece);
+      },
+      cancel() {
+        if (finished) return;
+        finish();
+        fireAndForget(HostCommand.httpFetchCancelBody, { rid });
+      },
     },
-  });
+    // Nothing is read before someone asks.
+    { highWaterMark: 0 },
+  );
+
+  const readWhole = async (): Promise<Uint8Array> => {
+    const pieces: Uint8Array[] = [];
+    let size = 0;
+    for (let piece = await next(); piece !== null; piece = await next()) {
+      pieces.push(piece);
+      size += piece.length;
+    }
+    if (pieces.length === 1) return pieces[0];
+    const whole = new Uint8Array(size);
+    let at = 0;
+    for (const piece of pieces) {
+      whole.set(piece, at);
+      at += piece.length;
+    }
+    return whole;
+  };
+
+  return { stream, readWhole };
+}
+
+/** The bytes in an ArrayBuffer of their own size (copied only when they are a part of one). */
+function bufferOf(bytes: Uint8Array): ArrayBuffer {
+  const { buffer, byteOffset, byteLength } = bytes;
+  if (byteOffset === 0 && byteLength === buffer.byteLength && buffer instanceof ArrayBuffer) return buffer;
+  return bytes.slice().buffer;
+}
+
+/**
+ * The response's readers of its whole body: they lock its stream, so nothing else reads it,
+ * read the host's frames directly and join them once, and the body counts as used. A body someone has started to read, or that a clone shares, is read through its
+ * stream by the engine's own reader, with the engine's own failure when it cannot be read.
+ */
+function wholeBodyReaders(response: Response, body: HostBody, shared: { cloned: boolean }): PropertyDescriptorMap {
+  const own = Response.prototype;
+  const engineBodyUsed = Object.getOwnPropertyDescriptor(own, 'bodyUsed')?.get;
+  let used = false;
+  let assigned = false;
+  const whole = async <T>(make: (bytes: Uint8Array) => T, engine: () => Promise<T>): Promise<T> => {
+    const stream = response.body;
+    if (shared.cloned || !stream || stream.locked || response.bodyUsed) return engine();
+    used = true;
+    const reader = stream.getReader();
+    try {
+      return make(await body.readWhole());
+    } finally {
+      reader.cancel().catch(() => undefined);
+    }
+  };
+  const text = (bytes: Uint8Array): string => new TextDecoder().decode(bytes);
+  const readers: PropertyDescriptorMap = {
+    // Whether the engine keeps the flag behind a getter or sets it as a field of its own.
+    bodyUsed: {
+      get: () => used || assigned || Boolean(engineBodyUsed?.call(response)),
+      set: (value: boolean) => {
+        assigned = value;
+      },
+    },
+    arrayBuffer: { value: () => whole(bufferOf, () => own.arrayBuffer.call(response)) },
+    text: { value: () => whole(text, () => own.text.call(response)) },
+    json: {
+      value: () =>
+        whole(
+          (bytes) => JSON.parse(text(bytes)) as unknown,
+          () => own.json.call(response),
+        ),
+    },
+  };
+  if (typeof own.bytes === 'function') {
+    readers.bytes = {
+      value: () =>
+        whole(
+          (bytes) => bytes,
+          () => own.bytes.call(response),
+        ),
+    };
+  }
+  return readers;
 }
 
 /**
  * Builds the response the page sees. The constructor refuses 1xx statuses, so those are carried
  * as fixed properties; url and headers are always fixed read-only, on every clone as well.
  */
-function makeResponse(body: ReadableStream<Uint8Array> | null, head: HostResponseHead): Response {
+function makeResponse(body: HostBody | null, head: HostResponseHead): Response {
   const constructible = head.status >= 200 && head.status <= 599;
   const status = constructible ? head.status : 200;
+  const stream = body ? body.stream : null;
   let response: Response;
   try {
-    response = new Response(body, { status, statusText: head.statusText });
+    response = new Response(stream, { status, statusText: head.statusText });
   } catch {
     // A reason phrase the constructor does not accept is not worth failing the request over.
-    response = new Response(body, { status });
+    response = new Response(stream, { status });
   }
 
   const headers = new Headers();
@@ -170,14 +281,23 @@ function makeResponse(body: ReadableStream<Uint8Array> | null, head: HostRespons
     properties.ok = { ...fixed, value: false };
     properties.statusText = { ...fixed, value: head.statusText };
   }
-  return fixProperties(response, properties);
+  const shared = { cloned: false };
+  if (body) Object.defineProperties(response, wholeBodyReaders(response, body, shared));
+  return fixProperties(response, properties, shared);
 }
 
-function fixProperties(response: Response, properties: PropertyDescriptorMap): Response {
+/** Fixes the properties on the response and on every clone; a clone's body is read as a stream. */
+function fixProperties(response: Response, properties: PropertyDescriptorMap, shared: { cloned: boolean }): Response {
   const cloneOriginal = response.clone.bind(response);
   Object.defineProperties(response, {
     ...properties,
-    clone: { value: (): Response => fixProperties(cloneOriginal(), properties) },
+    clone: {
+      value: (): Response => {
+        // A clone tees the stream: from now on both read through it.
+        shared.cloned = true;
+        return fixProperties(cloneOriginal(), properties, shared);
+      },
+    },
   });
   return response;
 }
@@ -247,6 +367,6 @@ export async function hostFetch(input: RequestInfo | URL, init: HostFetchInit = 
   }
   if (!isResponseHead(head)) throw new Error('invalid response head from the host');
 
-  const body = NO_BODY_STATUSES.has(head.status) ? null : hostBodyStream(head.rid, signal);
+  const body = NO_BODY_STATUSES.has(head.status) ? null : hostBody(head.rid, signal);
   return makeResponse(body, head);
 }

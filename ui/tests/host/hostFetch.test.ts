@@ -162,6 +162,28 @@ describe('hostFetch response', () => {
     expect(await (await hostFetch(URL_OK)).text()).toBe('首尔');
   });
 
+  it('reads a whole body once, past a stream someone holds or a clone shares, as fetch does', async () => {
+    const frames = () => [piece('{"a":'), piece('[1]}'), end()];
+    installHost({}, frames());
+    const read = await hostFetch(URL_OK);
+    expect(await read.json()).toEqual({ a: [1] });
+    expect(read.bodyUsed).toBe(true);
+    await expect(read.text()).rejects.toThrow();
+
+    // A stream somebody holds is theirs.
+    installHost({}, frames());
+    const held = await hostFetch(URL_OK);
+    const reader = held.body!.getReader();
+    await expect(held.arrayBuffer()).rejects.toThrow();
+    expect(new TextDecoder().decode((await reader.read()).value)).toBe('{"a":');
+
+    // A clone and its original both get the whole body.
+    installHost({}, frames());
+    const original = await hostFetch(URL_OK);
+    const copy = original.clone();
+    expect(await Promise.all([original.text(), copy.text()])).toEqual(['{"a":[1]}', '{"a":[1]}']);
+  });
+
   it('fixes url and headers read-only, also on a clone', async () => {
     installHost({}, [piece('{}'), end()]);
     const response = await hostFetch(URL_OK);
