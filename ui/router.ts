@@ -12,6 +12,7 @@ import MyPostsView from './views/MyPostsView.vue';
 import OrdersView from './views/OrdersView.vue';
 import ProfileSettingsView from './views/ProfileSettingsView.vue';
 import ProfileView from './views/ProfileView.vue';
+import { shellParts } from './shellParts';
 
 declare module 'vue-router' {
   interface RouteMeta {
@@ -32,6 +33,7 @@ export const routes: RouteRecordRaw[] = [
   {
     path: '/',
     component: AppShell,
+    props: { parts: shellParts },
     children: [
       { path: '', name: 'home', component: HomeView, meta: { navEntry: 'home' } },
       { path: 'community', name: 'community', component: CommunityView, meta: { navEntry: 'community' } },

@@ -28,16 +28,6 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     await session.waitUntil(`${addressBook} !== null && !${addressBook}.busy`, { timeout: 10000 });
   }
 
-  /** Clicks an element scrolled into view at once: the app scrolls smoothly, which the
-   *  driver's own scrolling does not wait for. */
-  async function click(selector) {
-    await session.execute(
-      `document.querySelector(arguments[0]).scrollIntoView({ block: 'center', behavior: 'instant' });`,
-      selector,
-    );
-    await (await session.find(selector)).click();
-  }
-
   async function type(selector, text) {
     const field = await session.find(selector);
     await field.clear();
@@ -45,7 +35,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
   }
 
   async function addAddress({ name, phone, city, district, street }, texts) {
-    await click('.address-add-toggle');
+    await session.clickInView('.address-add-toggle');
     // The cities arrive from the service; Yanji is chosen first.
     await session.waitUntil(`${addressBook}.form?.cities === 8`);
     await type('.address-name', name);
@@ -54,14 +44,14 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     if (district) await chooseOption(session, '.region-district', district);
     await type('.address-street', street);
     await session.waitUntil(`${addressBook}.form.saveEnabled`);
-    await click('.address-save');
+    await session.clickInView('.address-save');
     await session.waitUntil(`${addressBook}.form === null && !${addressBook}.busy`, { timeout: 10000 });
     assert.equal((await book()).notice, texts.saved);
   }
 
   /** Presses the delete button of the row and answers the confirmation box. */
   async function deleteRow(id, accept, texts) {
-    await click(`.address-row[data-address-id="${id}"] .address-delete`);
+    await session.clickInView(`.address-row[data-address-id="${id}"] .address-delete`);
     assert.equal(
       await waitFor(() => session.alertText().catch(() => null), { what: 'the confirmation box' }),
       texts.deleteConfirm,
@@ -85,13 +75,13 @@ withApp({ desktop: true, sandbox: true }, (app) => {
 
       await addAddress({ name: '李明', phone: '13912340001', district: '45060', street: '长白山西路 1088 号' }, texts);
       const second = { name: '李明 公司', phone: '13912340002', city: '1677', street: '新安街 9 号' };
-      await click('.address-add-toggle');
+      await session.clickInView('.address-add-toggle');
       await session.waitUntil(`${addressBook}.form?.cities === 8`);
       await chooseOption(session, '.region-city', second.city);
       const form = (await book()).form;
       assert.equal(form.preview, '吉林 延边 珲春');
       assert.equal(form.firstDistrictOption, texts.noDistrict);
-      await click('.address-add-toggle');
+      await session.clickInView('.address-add-toggle');
       await addAddress(second, texts);
 
       let shown = await book();
@@ -104,7 +94,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
         ],
       );
 
-      await click(`.address-row[data-address-id="${shown.rows[0].id}"] .address-star`);
+      await session.clickInView(`.address-row[data-address-id="${shown.rows[0].id}"] .address-star`);
       await session.waitUntil(`${addressBook}.rows[0]?.isDefault === ${JSON.stringify(texts.default)}`);
       shown = await book();
       assert.deepEqual(
@@ -138,7 +128,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       assert.equal(shown.error, '');
 
       // The Korean preview beside the Chinese path the service keeps.
-      await click('.address-add-toggle');
+      await session.clickInView('.address-add-toggle');
       await session.waitUntil(`${addressBook}.form?.cities === 8`);
       await chooseOption(session, '.region-district', '45060');
       assert.equal((await book()).form.preview, '지린성 연변 연길 발전구');

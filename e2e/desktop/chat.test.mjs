@@ -17,16 +17,9 @@ const SEEDED_CHAT_LISTINGS = ['8', '10', '20', '95'];
 
 withApp({ desktop: true, sandbox: true }, (app) => {
   let session;
+  // Listings with a conversation of the member: the seeded ones, then those chats start from.
+  const chattedListings = [...SEEDED_CHAT_LISTINGS];
   const centre = () => session.execute(`return ${messageCentre};`);
-
-  /** Clicks an element scrolled into view at once (the app scrolls smoothly otherwise). */
-  async function click(selector) {
-    await session.execute(
-      `document.querySelector(arguments[0]).scrollIntoView({ block: 'center', behavior: 'instant' });`,
-      selector,
-    );
-    await (await session.find(selector)).click();
-  }
 
   async function openMessages() {
     await session.execute(`location.hash = '#/messages';`);
@@ -35,9 +28,35 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     });
   }
 
-  describe('a signed-in member', () => {
-    let chat;
+  /**
+   * Opens an available listing of another member that has no chat yet (seeded or started here)
+   * and starts the chat from it; waits until the chat is open and the service holds it active.
+   */
+  async function startChatFromMarket() {
+    await session.execute(`location.hash = '#/';`);
+    await session.waitUntil(marketReady, { timeout: 20000 });
+    const listing = await session.execute(
+      `const card = Array.from(document.querySelectorAll('.market-card')).find((c) =>
+         c.dataset.sellerId !== '' && c.dataset.sellerId !== arguments[0] &&
+         !arguments[1].includes(c.dataset.itemId) && c.querySelector('.status.available'));
+       return card ? { id: card.dataset.itemId, seller: card.dataset.sellerId } : null;`,
+      MEMBER_ID,
+      chattedListings,
+    );
+    assert.ok(listing, 'an available listing of another member without a chat');
+    chattedListings.push(listing.id);
+    await session.clickInView(`.market-card[data-item-id="${listing.id}"]`);
+    await session.waitUntil(`${shownItemId} === ${JSON.stringify(listing.id)}`);
+    const itemTitle = await session.execute(`return document.querySelector('.market-item-title').textContent.trim();`);
+    await session.clickInView('.market-chat-button');
+    await session.waitUntil(`${messageCentre}?.chat && !${messageCentre}.chat.loading`, { timeout: 10000 });
+    const active = await activeConversation(app.sandbox, MEMBER_ID);
+    assert.equal(String(active.items_id), listing.id);
+    assert.equal(String(active.peer_member_id), listing.seller);
+    return { listing, itemTitle, key: active.conversation_key };
+  }
 
+  describe('a signed-in member', () => {
     before(async () => {
       session = await app.restart();
       await signInSeededMember(session, app.sandbox);
@@ -55,7 +74,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
 
     it('marks a category read when it is chosen; the badge waits for its next refresh', async () => {
       await openMessages();
-      await click('.message-category[data-category="system"]');
+      await session.clickInView('.message-category[data-category="system"]');
       await session.waitUntil(
         `${messageCentre}.categories.system.active && ${messageCentre}.categories.system.count === '' && ${messageCentre}.entries > 0`,
         { timeout: 10000 },
@@ -65,37 +84,17 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     });
 
     it('starts a chat with the seller of a market listing', async () => {
-      await session.execute(`location.hash = '#/';`);
-      await session.waitUntil(marketReady, { timeout: 20000 });
-      const listing = await session.execute(
-        `const card = Array.from(document.querySelectorAll('.market-card')).find((c) =>
-           c.dataset.sellerId !== '' && c.dataset.sellerId !== arguments[0] &&
-           !arguments[1].includes(c.dataset.itemId) && c.querySelector('.status.available'));
-         return card ? { id: card.dataset.itemId, seller: card.dataset.sellerId } : null;`,
-        MEMBER_ID,
-        SEEDED_CHAT_LISTINGS,
-      );
-      assert.ok(listing, 'an available listing of another member');
-      await click(`.market-card[data-item-id="${listing.id}"]`);
-      await session.waitUntil(`${shownItemId} === ${JSON.stringify(listing.id)}`);
-      const itemTitle = await session.execute(
-        `return document.querySelector('.market-item-title').textContent.trim();`,
-      );
-      await click('.market-chat-button');
-
-      await session.waitUntil(`${messageCentre}?.chat && !${messageCentre}.chat.loading`, { timeout: 10000 });
+      const { listing, itemTitle, key } = await startChatFromMarket();
       const opened = (await centre()).chat;
       assert.equal(opened.itemTitle, itemTitle);
       assert.equal(opened.composeDisabled, false);
       assert.equal(await session.execute(`return sessionStorage.getItem('tamwick.chat.target');`), null);
-      const active = await activeConversation(app.sandbox, MEMBER_ID);
-      assert.equal(String(active.items_id), listing.id);
-      assert.equal(String(active.peer_member_id), listing.seller);
-      chat = { ...listing, key: active.conversation_key };
+      assert.ok(key !== '', 'the service holds the chat as the active conversation');
+      assert.ok(listing.seller !== MEMBER_ID);
     });
 
     it('sends a message with Enter, and shows a message from the other side by itself', async () => {
-      assert.ok(chat, 'the chat of the previous test');
+      const { listing: chat, key } = await startChatFromMarket();
       const text = `还在吗？可以便宜点吗 ${Date.now()}`;
       const field = await session.find('.chat-compose textarea');
       await field.type(text);
@@ -113,7 +112,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
         itemsId: chat.id,
         message: reply,
       });
-      assert.equal(posted.conversation_key, chat.key);
+      assert.equal(posted.conversation_key, key);
       // No action: the open conversation's poll brings it.
       await session.waitUntil(
         `${messageCentre}.chat.messages.some((m) => !m.self && m.text === ${JSON.stringify(reply)})`,
@@ -126,10 +125,10 @@ withApp({ desktop: true, sandbox: true }, (app) => {
 
     it('says the chat is closed for a sold listing', async () => {
       await openMessages();
-      await click('.message-category[data-category="interaction"]');
+      await session.clickInView('.message-category[data-category="interaction"]');
       const sold = '.conversation-item[data-conversation-id*="item-95-"]';
       await session.waitUntil(`document.querySelector('${sold}') !== null`, { timeout: 10000 });
-      await click(sold);
+      await session.clickInView(sold);
       await session.waitUntil(`${messageCentre}?.chat && !${messageCentre}.chat.loading`, { timeout: 10000 });
       const shown = (await centre()).chat;
       assert.equal(shown.closed, chatTexts['zh-Hans'].chatClosed);
@@ -138,6 +137,9 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     });
 
     it('asks for the badge again in Korean, and shows the screen in Korean', async () => {
+      await openMessages();
+      await session.clickInView('.message-category[data-category="system"]');
+      await session.waitUntil(`${messageCentre}.categories.system.count === ''`, { timeout: 10000 });
       const before = (await serviceCalls(app.sandbox)).methods['member_message_center/summary'] ?? 0;
       await session.execute(`localStorage.setItem('tamwick.locale', 'ko');`);
       await session.refresh();
@@ -146,11 +148,12 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       await openMessages();
       const unread = Number((await centre()).subtitle.match(/\d+/)[0]);
       assert.equal((await centre()).subtitle, chatTexts.ko.subtitle(unread));
-      assert.ok(unread < SEEDED_UNREAD, 'the system notifications stay read');
+      assert.equal((await centre()).categories.system.count, '', 'the system notifications stay read');
+      assert.ok(unread < SEEDED_UNREAD);
       await session.waitUntil(`${navBadge} === '${unread}'`, { timeout: 10000 });
       const after = (await serviceCalls(app.sandbox)).methods['member_message_center/summary'];
       assert.ok(after > before, 'the summary was asked again');
-      await click('.message-category[data-category="interaction"]');
+      await session.clickInView('.message-category[data-category="interaction"]');
       assert.equal((await centre()).title, chatTexts.ko.title);
     });
   });

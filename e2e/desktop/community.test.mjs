@@ -51,8 +51,13 @@ withApp({ desktop: true, sandbox: true }, (app) => {
         await (await session.find('.community-comment-form button[type="submit"]')).click();
         await session.waitUntil(`${detailState}.comments.includes(${JSON.stringify(comment)})`);
       }
-      assert.ok(long.length > 4000);
+      // Both shown whole, once each, and counted.
       const after = await session.execute(`return ${detailState};`);
+      assert.equal(after.comments.length, before.comments.length + 2);
+      assert.deepEqual(
+        [short, long].map((comment) => after.comments.filter((shown) => shown === comment).length),
+        [1, 1],
+      );
       assert.equal(after.count, `${texts.comments} ${after.comments.length}`);
       assert.equal(
         await session.execute(`return document.querySelector('.community-comment-form textarea').value;`),

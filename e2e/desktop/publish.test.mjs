@@ -24,25 +24,13 @@ withApp({ desktop: true, sandbox: true }, (app) => {
   let session;
   let photos;
 
-  /**
-   * Clicks an element of the dialog, scrolled into view at once first: the dialog scrolls, and
-   * the app scrolls smoothly, which the driver's own scrolling does not wait for.
-   */
-  async function clickInDialog(selector) {
-    await session.execute(
-      `document.querySelector(arguments[0]).scrollIntoView({ block: 'center', behavior: 'instant' });`,
-      selector,
-    );
-    await (await session.find(selector)).click();
-  }
-
   async function openDialog() {
     await (await session.find('.publish-button')).click();
     await session.waitUntil(formLoaded);
   }
 
   async function closeDialog() {
-    await clickInDialog('.publish-form-dialog .dialog-header .icon-button');
+    await session.clickInView('.publish-form-dialog .dialog-header .icon-button');
     await session.waitUntil(`!(${dialogOpen})`);
   }
 
@@ -53,7 +41,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
 
   async function submitAndWaitClosed() {
     await session.waitUntil(`${formState}.submitEnabled`);
-    await clickInDialog('.publish-submit');
+    await session.clickInView('.publish-submit');
     await session.waitUntil(`!(${dialogOpen})`, { timeout: 30000 });
   }
 
@@ -133,7 +121,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
         await chooseLeafCategory(session);
         await choosePhotos(photos.slice(0, 1));
         await session.waitUntil(`${formState}.submitEnabled`);
-        await clickInDialog('.publish-submit');
+        await session.clickInView('.publish-submit');
         await session.waitUntil(`${formState}.error === ${JSON.stringify(publishTexts['zh-Hans'].failed)}`);
         const form = await session.execute(`return ${formState};`);
         assert.equal(form.title, title);
@@ -150,7 +138,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       await setLocale('ko');
       const title = `E2E 동네 소식 ${Date.now()}`;
       await openDialog();
-      await clickInDialog('.publish-mode button:nth-child(2)');
+      await session.clickInView('.publish-mode button:nth-child(2)');
       await session.waitUntil(`${formState}.mode === ${JSON.stringify(publishTexts.ko.community)}`);
       assert.equal(await session.execute(`return document.querySelector('.publish-price');`), null);
       await typeInto(session, '.publish-title', title);

@@ -81,6 +81,17 @@ export class Session {
     const values = await this.call('POST', '/elements', { using: 'css selector', value: selector });
     return values.map((value) => new Element(this, value[ELEMENT]));
   }
+  /**
+   * Clicks the first match of `selector` after scrolling it into view at once: the app scrolls
+   * smoothly, which the driver's own scrolling before a click does not wait for.
+   */
+  async clickInView(selector) {
+    await this.execute(
+      `document.querySelector(arguments[0]).scrollIntoView({ block: 'center', behavior: 'instant' });`,
+      selector,
+    );
+    await (await this.find(selector)).click();
+  }
   /** Waits until `selector` matches and returns the element. */
   waitFor(selector, options = {}) {
     return waitFor(() => this.find(selector).catch(() => null), { what: selector, ...options });

@@ -18,12 +18,11 @@ export interface AddressBookDeps {
   locale: Ref<string>;
   /** Each successfully loaded list. */
   onLoaded: (addresses: MemberAddress[]) => void;
-  /** The platform's confirmation box; true when the member agrees. */
-  confirm: (text: string) => boolean;
-  t: (key: string) => string;
+  /** The platform's confirmation box, asked with a catalog key; true when the member agrees. */
+  confirm: (key: string) => boolean;
 }
 
-export function useAddressBook({ locale, onLoaded, confirm, t }: AddressBookDeps) {
+export function useAddressBook({ locale, onLoaded, confirm }: AddressBookDeps) {
   const state = reactive({
     addresses: [] as MemberAddress[],
     cities: [] as Region[],
@@ -32,6 +31,7 @@ export function useAddressBook({ locale, onLoaded, confirm, t }: AddressBookDeps
     form: emptyAddressForm(),
     formOpen: false,
     busy: false,
+    /** Catalog keys of the error and the notice shown under the list; empty when none. */
     error: '',
     notice: '',
   });
@@ -67,7 +67,7 @@ export function useAddressBook({ locale, onLoaded, confirm, t }: AddressBookDeps
       state.addresses = addresses;
       onLoaded(addresses);
     } catch {
-      state.error = t('account.loadFailed');
+      state.error = 'account.loadFailed';
     } finally {
       state.busy = false;
     }
@@ -100,7 +100,7 @@ export function useAddressBook({ locale, onLoaded, confirm, t }: AddressBookDeps
     try {
       await addAddress(state.form);
     } catch {
-      state.error = t('account.saveFailed');
+      state.error = 'account.saveFailed';
       state.busy = false;
       return;
     }
@@ -109,7 +109,7 @@ export function useAddressBook({ locale, onLoaded, confirm, t }: AddressBookDeps
     state.districtId = '';
     syncRegion();
     state.formOpen = false;
-    state.notice = t('account.addressSaved');
+    state.notice = 'account.addressSaved';
     await loadList();
   }
 
@@ -119,7 +119,7 @@ export function useAddressBook({ locale, onLoaded, confirm, t }: AddressBookDeps
     try {
       await setDefaultAddress(address.id);
     } catch {
-      state.error = t('account.saveFailed');
+      state.error = 'account.saveFailed';
       state.busy = false;
       return;
     }
@@ -128,12 +128,12 @@ export function useAddressBook({ locale, onLoaded, confirm, t }: AddressBookDeps
 
   async function remove(address: MemberAddress): Promise<void> {
     if (state.busy) return;
-    if (!confirm(t('account.deleteConfirm'))) return;
+    if (!confirm('account.deleteConfirm')) return;
     state.busy = true;
     try {
       await deleteAddress(address.id);
     } catch {
-      state.error = t('account.deleteFailed');
+      state.error = 'account.deleteFailed';
       state.busy = false;
       return;
     }

@@ -50,6 +50,17 @@ function localTime(locale: string): string {
   return new Date().toLocaleTimeString(intlTagFor(locale), { hour: '2-digit', minute: '2-digit' });
 }
 
+/**
+ * The shown messages with those of an incremental pull that are not shown yet. An answer asked
+ * from id 0 holds the whole conversation: it goes first, and the shown messages it lacks (local
+ * copies of sends) follow it.
+ */
+function merged(shown: ChatMessage[], pulled: ChatMessage[], whole: boolean): ChatMessage[] {
+  const ids = new Set<string>();
+  const unseen = (message: ChatMessage) => !ids.has(message.id) && Boolean(ids.add(message.id));
+  return whole ? [...pulled, ...shown].filter(unseen) : [...shown, ...pulled].filter(unseen);
+}
+
 export function useChatConversation({ locale, signedIn, sender, scrollToEnd, afterSend }: ChatConversationDeps) {
   const state = reactive<ChatState>({
     conversation: null,
@@ -64,6 +75,8 @@ export function useChatConversation({ locale, signedIn, sender, scrollToEnd, aft
   // Advanced whenever a conversation opens or closes: answers asked for an earlier one are void,
   // even when the same conversation has been opened again since.
   let openings = 0;
+  // Advanced whenever an incremental pull moves the last id on.
+  let advances = 0;
 
   const chatClosed = computed(() => CLOSED_ITEM_STATES.has(state.conversation?.itemStatus ?? ''));
 
@@ -95,15 +108,18 @@ export function useChatConversation({ locale, signedIn, sender, scrollToEnd, aft
     if (!conversation) return;
     const opening = openings;
     const stillOpen = () => opening === openings;
+    const since = full ? 0 : state.lastId;
+    const advancesBefore = advances;
     try {
-      const answer = await pullChatMessages(conversation, locale.value, full ? 0 : state.lastId);
+      const answer = await pullChatMessages(conversation, locale.value, since);
       if (!stillOpen()) return;
       if (full) {
-        state.messages = answer.messages;
+        // A full pull asked before an incremental pull moved the last id on (a send during the
+        // first pull) would take away what that pull brought, and no later pull asks for it again.
+        if (advances === advancesBefore) state.messages = answer.messages;
       } else {
-        const shown = new Set(state.messages.map((message) => message.id));
-        const fresh = answer.messages.filter((message) => !shown.has(message.id) && shown.add(message.id));
-        state.messages = [...state.messages, ...fresh];
+        state.messages = merged(state.messages, answer.messages, since === 0);
+        if (answer.lastId > state.lastId) advances += 1;
       }
       state.lastId = Math.max(state.lastId, answer.lastId);
       state.chatError = '';

@@ -30,6 +30,7 @@ const browserObjectUrls = {
 export interface PublishFormDeps {
   signedIn: Ref<boolean>;
   locale: Ref<string>;
+  /** The catalog's text for a key: the community post's class name is sent in the UI language. */
   t: (key: string) => string;
   /** Object URLs for the previews; the browser's own by default. */
   objectUrls?: { create: (file: File) => string; revoke: (url: string) => void };
@@ -48,12 +49,14 @@ export function usePublishForm({ signedIn, locale, t, objectUrls = browserObject
     categoryLevels: [] as PublishCategory[][],
     chosenCategoryIds: [] as string[],
     categoriesLoading: false,
+    /** Catalog key of the category selects' error; empty when none. */
     categoryError: '',
     photos: [] as File[],
     previews: [] as string[],
     submitting: false,
     /** Photos uploaded so far in the running submission. */
     uploaded: 0,
+    /** Catalog key of the form's error; empty when none. */
     error: '',
   });
   // Category loads overlap only when a rebuild starts while another runs; the newest wins.
@@ -142,7 +145,7 @@ export function usePublishForm({ signedIn, locale, t, objectUrls = browserObject
       if (generation !== categoryGeneration) return;
       levels.length = 0;
       chosen.length = 0;
-      state.categoryError = t('publish.categoryLoadFailed');
+      state.categoryError = 'publish.categoryLoadFailed';
     }
     if (generation !== categoryGeneration) return;
     state.categoryLevels = levels;
@@ -167,7 +170,7 @@ export function usePublishForm({ signedIn, locale, t, objectUrls = browserObject
       if (children.length > 0) state.categoryLevels = [...state.categoryLevels, children];
     } catch {
       if (generation !== categoryGeneration) return;
-      state.categoryError = t('publish.categoryLoadFailed');
+      state.categoryError = 'publish.categoryLoadFailed';
     }
     state.categoriesLoading = false;
   }
@@ -210,11 +213,11 @@ export function usePublishForm({ signedIn, locale, t, objectUrls = browserObject
   async function submit(): Promise<boolean> {
     state.error = '';
     if (!signedIn.value) {
-      state.error = t('publish.loginRequired');
+      state.error = 'publish.loginRequired';
       return false;
     }
     if (!ready.value) {
-      state.error = t('publish.required');
+      state.error = 'publish.required';
       return false;
     }
     state.submitting = true;
@@ -233,7 +236,7 @@ export function usePublishForm({ signedIn, locale, t, objectUrls = browserObject
       if (mode === 'used') {
         const category = chosenCategory.value;
         if (category === null || category.hasChild) {
-          state.error = t('publish.categoryRequired');
+          state.error = 'publish.categoryRequired';
           return false;
         }
         await publishUsedListing({
@@ -258,7 +261,7 @@ export function usePublishForm({ signedIn, locale, t, objectUrls = browserObject
       return true;
     } catch (error) {
       const unnamed = error instanceof Error && error.message === UPLOAD_INVALID_RESPONSE;
-      state.error = t(unnamed ? 'publish.uploadFailed' : 'publish.failed');
+      state.error = unnamed ? 'publish.uploadFailed' : 'publish.failed';
       return false;
     } finally {
       state.submitting = false;

@@ -8,14 +8,12 @@ export interface NavEntry {
   key: NavKey;
   to: string;
   icon: Component;
-  /** Shows the unread count. */
-  badge: boolean;
 }
 
 export const NAV_ENTRIES: readonly NavEntry[] = [
-  { key: 'home', to: '/', icon: House, badge: false },
-  { key: 'community', to: '/community', icon: Users, badge: false },
-  { key: 'mall', to: '/mall', icon: ShoppingBag, badge: false },
-  { key: 'messages', to: '/messages', icon: MessageCircle, badge: true },
-  { key: 'profile', to: '/profile', icon: Settings, badge: false },
+  { key: 'home', to: '/', icon: House },
+  { key: 'community', to: '/community', icon: Users },
+  { key: 'mall', to: '/mall', icon: ShoppingBag },
+  { key: 'messages', to: '/messages', icon: MessageCircle },
+  { key: 'profile', to: '/profile', icon: Settings },
 ];

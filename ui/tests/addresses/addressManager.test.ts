@@ -119,8 +119,11 @@ describe('AddressManager', () => {
     vi.unstubAllGlobals();
   });
 
+  let i18n: ReturnType<typeof createAppI18n>;
+
   async function mountManager(locale = 'zh-Hans') {
-    wrapper = mount(AddressManager, { global: { plugins: [createAppI18n(locale)] }, attachTo: document.body });
+    i18n = createAppI18n(locale);
+    wrapper = mount(AddressManager, { global: { plugins: [i18n] }, attachTo: document.body });
     await flushPromises();
     return wrapper;
   }
@@ -227,6 +230,31 @@ describe('AddressManager', () => {
     expect(manager.find('.address-error').text()).toBe('无法保存地址。');
     expect(manager.findAll('.address-row')).toHaveLength(2);
     expect(manager.emitted('changed')).toHaveLength(2);
+  });
+
+  it('shows its notice and errors in the language switched to after they appeared', async () => {
+    const manager = await mountManager();
+    await manager.find('.address-add-toggle').trigger('click');
+    await manager.find('.address-name').setValue('李明');
+    await manager.find('.address-phone').setValue('13912340000');
+    await manager.find('.address-street').setValue('海兰路 3 号');
+    await manager.find('.address-form').trigger('submit');
+    await flushPromises();
+    expect(manager.find('.address-notice').text()).toBe('地址已保存。');
+
+    // The list fails from now on: the error of the reload after the switch, the notice kept.
+    service.get.mockImplementation(async (controller) => {
+      if (controller === 'area') throw new Error('offline');
+      throw new Error('API_ERROR');
+    });
+    i18n.global.locale.value = 'ko';
+    await flushPromises();
+    expect(manager.find('.address-notice').text()).toBe('주소를 저장했습니다.');
+    expect(manager.find('.address-error').text()).toBe('주소를 불러오지 못했습니다.');
+    i18n.global.locale.value = 'zh-Hans';
+    await flushPromises();
+    expect(manager.find('.address-notice').text()).toBe('地址已保存。');
+    expect(manager.find('.address-error').text()).toBe('无法加载地址。');
   });
 
   it('shows a failed load without reporting a list', async () => {

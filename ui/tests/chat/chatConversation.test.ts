@@ -215,6 +215,36 @@ describe('sending', () => {
     expect(view.find('.conversation-preview').text()).toBe('你好呀');
   });
 
+  it('keeps a message sent during the first pull when the older full pull answers last', async () => {
+    const view = await mountMessages();
+    const firstPull = deferred();
+    script.pull_support_messages = () => firstPull.promise;
+    await openConversation(view);
+    expect(view.find('.chat-loading').exists()).toBe(true);
+
+    script.send_support_message = () => ({ sent: 1, m_id: 100 });
+    script.pull_support_messages = () => ({
+      messages: [messageRecord(1), messageRecord(2), messageRecord(100, { is_self: 1 })],
+      last_m_id: 100,
+    });
+    const draft = view.find('.chat-compose textarea');
+    await draft.setValue('在吗');
+    await draft.trigger('keydown', { key: 'Enter' });
+    await flushPromises();
+    expect(bubbleIds(view)).toEqual(['1', '2', '100']);
+
+    // The full pull asked before the send answers now, without the sent message: it is dropped.
+    firstPull.resolve({ messages: [messageRecord(1), messageRecord(2)], last_m_id: 2 });
+    await flushPromises();
+    expect(bubbleIds(view)).toEqual(['1', '2', '100']);
+    expect(view.find('.chat-loading').exists()).toBe(false);
+
+    script.pull_support_messages = () => ({ messages: [], last_m_id: 100 });
+    await wait(3500);
+    expect(pulls().at(-1)).toMatchObject({ since_m_id: 100 });
+    expect(bubbleIds(view)).toEqual(['1', '2', '100']);
+  });
+
   it('keeps the draft and shows the error when the service does not confirm the message', async () => {
     const view = await mountMessages();
     await openConversation(view);

@@ -9,7 +9,7 @@ async function navAt(path: string, unreadCount = 0) {
   const router = createAppRouter(createMemoryHistory());
   await router.push(path);
   const wrapper = mount(SidebarNavPanel, {
-    props: { unreadCount },
+    props: { badges: { messages: unreadCount } },
     global: { plugins: [router, createAppI18n('zh-Hans')] },
   });
   return { router, wrapper };
