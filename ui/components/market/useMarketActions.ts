@@ -52,11 +52,7 @@ export function useMarketActions({ browse, dialog, memberId, t, openMessages }: 
     try {
       await setUsedItemFavorite(item.id, target);
       const favorites = Math.max(0, item.favorites + (target ? 1 : -1));
-      if (state.selected?.id === item.id) state.selected = { ...state.selected, favorite: target, favorites };
-      state.items = state.items.map((listed) =>
-        listed.id === item.id ? { ...listed, favorite: target, favorites } : listed,
-      );
-      browse.cacheSelected();
+      browse.updateListing(item.id, { favorite: target, favorites });
       notice.text = t(target ? 'home.favoriteAdded' : 'home.favoriteRemoved');
     } catch {
       notice.text = t('home.actionFailed');
