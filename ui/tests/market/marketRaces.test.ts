@@ -17,7 +17,16 @@ const api = vi.hoisted(() => ({
 vi.mock('@/api/market', async (original) => ({ ...(await original<object>()), ...api }));
 
 const item = (id: string, extra: Partial<UsedItem> = {}): UsedItem =>
-  ({ id, title: `item ${id}`, favorites: 0, favorite: false, sellerId: 's', images: [], videos: [], ...extra }) as UsedItem;
+  ({
+    id,
+    title: `item ${id}`,
+    favorites: 0,
+    favorite: false,
+    sellerId: 's',
+    images: [],
+    videos: [],
+    ...extra,
+  }) as UsedItem;
 const page = (ids: string[], hasMore = true) => ({ data: ids.map((id) => item(id)), hasMore, pageTotal: 0 });
 
 let listAnswers: Deferred<unknown>[];
