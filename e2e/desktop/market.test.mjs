@@ -105,23 +105,17 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       assert.equal(readSystemClipboard(appDisplay()), shareLink(app.sandbox.origin, id));
     });
 
-    it('starts a chat: the hand-off is written and the messages screen opens', async () => {
+    it('starts a chat: the messages screen opens the chat about the listing on show', async () => {
       await openMarket();
-      const { id, seller } = await showOthersListing();
-      // The messages screen takes the hand-off as it opens, so it is noted as it is written.
-      await session.execute(`
-        const write = Storage.prototype.setItem;
-        Storage.prototype.setItem = function (key, value) {
-          if (key === 'tamwick.chat.target') window.__writtenHandoff = value;
-          return write.call(this, key, value);
-        };`);
+      await showOthersListing();
+      const title = await session.execute(`return document.querySelector('.market-item-title')?.textContent.trim();`);
+      assert.ok(title, "the listing's title");
       await (await session.find('.market-chat-button')).click();
       await session.waitUntil(`location.hash === '#/messages'`);
-      const target = JSON.parse(await session.execute(`return window.__writtenHandoff ?? null;`));
-      assert.equal(target.memberId, seller);
-      assert.equal(target.itemId, id);
-      assert.equal(target.saleScene, 'personal_used');
-      assert.ok(['available', 'reserved', 'sold'].includes(target.itemStatus));
+      await session.waitUntil(
+        `document.querySelector('.chat-workspace .chat-item-title')?.textContent.trim() === ${JSON.stringify(title)}`,
+        { timeout: 20000 },
+      );
     });
 
     it('blocks a seller: their listings go, for good, and the first one left is shown', async () => {

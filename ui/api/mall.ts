@@ -1,5 +1,5 @@
-// The mall's service methods (items_class, items, member_cart) and the display records they
-// yield: categories, products in their list and detail forms, and the member's cart lines.
+// The mall's catalog service methods (items_class, items) and the display records they yield:
+// categories and products in their list and detail forms. The cart has its own module (cart.ts).
 import { apiGet, apiGetPage, apiPostForm } from '@/api/ServiceClient';
 import {
   asServiceRecord,
@@ -35,19 +35,6 @@ export interface MallProduct {
   description: string;
 }
 
-/** One line of the cart; also the form in which lines go to the checkout. */
-export interface CartLine {
-  /** The cart line id; for a direct purchase, the product id. */
-  id: string;
-  productId: string;
-  title: string;
-  image: string;
-  /** Yuan. */
-  price: number;
-  quantity: number;
-  storeName: string;
-}
-
 export interface MallProductPage {
   products: MallProduct[];
   hasMore: boolean;
@@ -68,23 +55,13 @@ export function bilingualNameForLocale(text: unknown, locale: string): string {
   return parts[0];
 }
 
-function nameForLocale(value: unknown, locale: string): string {
+export function nameForLocale(value: unknown, locale: string): string {
   return textForLocale(bilingualNameForLocale(value, locale), locale);
 }
 
 /** The smallest quantity the mall takes: anything asked below 1 becomes 1; there is no upper bound. */
 export function allowedQuantity(asked: number): number {
   return Number.isFinite(asked) ? Math.max(1, asked) : 1;
-}
-
-/** The sum of price times quantity over the lines. */
-export function cartTotal(lines: readonly CartLine[]): number {
-  return lines.reduce((sum, line) => sum + line.price * line.quantity, 0);
-}
-
-/** The number of pieces in the cart: the sum of the quantities, not the number of lines. */
-export function cartCount(lines: readonly CartLine[]): number {
-  return lines.reduce((sum, line) => sum + line.quantity, 0);
 }
 
 export function mallCategoryFromRecord(value: unknown, locale: string): MallCategory {
@@ -138,28 +115,6 @@ export function mallProductFromDetail(value: unknown, locale: string): MallProdu
   };
 }
 
-function cartLineFromRecord(record: ServiceRecord, storeName: string, locale: string): CartLine {
-  const quantity = firstOf(record, 'items_num', 'quantity');
-  return {
-    id: textOf(record.cart_id),
-    productId: textOf(record.items_id),
-    title: nameForLocale(record.items_name, locale),
-    image: firstText(record, 'items_image_url', 'items_image'),
-    price: parseNumber(record.items_price),
-    quantity: quantity === undefined ? 1 : parseNumber(quantity),
-    storeName,
-  };
-}
-
-/** The cart answer's store groups as one flat list of lines, in order. */
-export function cartLinesFromAnswer(value: unknown, locale: string): CartLine[] {
-  return recordList(asServiceRecord(value).cart_list).flatMap((group) => {
-    if (!Array.isArray(group.items)) return [];
-    const storeName = shopNameForLocale(group.store_name, locale);
-    return group.items.filter(isServiceRecord).map((item) => cartLineFromRecord(item, storeName, locale));
-  });
-}
-
 export async function fetchMallCategories(locale: string): Promise<MallCategory[]> {
   const data = asServiceRecord(await apiGet('items_class', 'tree'));
   return recordList(data.category_list)
@@ -192,20 +147,4 @@ export async function fetchMallProducts(
 export async function fetchMallProductDetail(productId: string, locale: string): Promise<MallProduct> {
   const data = await apiGet('items', 'items_detail', { items_id: productId, locale, lang: locale });
   return mallProductFromDetail(data, locale);
-}
-
-export async function addToCart(productId: string, quantity: number): Promise<void> {
-  await apiPostForm('member_cart', 'cart_add', { items_id: productId, quantity });
-}
-
-export async function fetchCart(locale: string): Promise<CartLine[]> {
-  return cartLinesFromAnswer(await apiGet('member_cart', 'cart_list'), locale);
-}
-
-export async function setCartQuantity(cartId: string, quantity: number): Promise<void> {
-  await apiPostForm('member_cart', 'cart_edit_quantity', { cart_id: cartId, quantity });
-}
-
-export async function removeCartLine(cartId: string): Promise<void> {
-  await apiPostForm('member_cart', 'cart_del', { cart_id: cartId });
 }

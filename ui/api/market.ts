@@ -182,7 +182,9 @@ export async function fetchUsedItems(query: UsedItemsQuery): Promise<ApiPage<Use
   if (recordList(asServiceRecord(page.data).items_list).length === 0 && page.pageTotal === 0) {
     page = await apiGetPage('used_home', 'items_list', params);
   }
-  const items = recordList(asServiceRecord(page.data).items_list).map((record) => usedItemFromRecord(record, locale));
+  const items = recordList(asServiceRecord(page.data).items_list)
+    .map((record) => usedItemFromRecord(record, locale))
+    .filter((item) => item.id !== '');
   if (currentApiToken() !== '' && items.length > 0) {
     const favourites = await favouriteIds(items.map((item) => item.id));
     if (favourites) for (const item of items) item.favorite = favourites.has(item.id);

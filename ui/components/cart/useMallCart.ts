@@ -3,24 +3,17 @@
 // every sign-in and emptied on sign-out, and an answer that arrives after the member changed is
 // dropped, so one member's cart never shows for another.
 import { computed, watch, type Ref } from 'vue';
-import {
-  addToCart,
-  allowedQuantity,
-  cartCount,
-  cartTotal,
-  fetchCart,
-  removeCartLine,
-  setCartQuantity,
-  type CartLine,
-} from '@/api/mall';
-import type { MallState } from '@/components/mall/mallState';
+import { addToCart, cartCount, cartTotal, fetchCart, removeCartLine, setCartQuantity, type CartLine } from '@/api/cart';
+import { allowedQuantity, type MallProduct } from '@/api/mall';
+import { createCartState } from './cartState';
 
-export function useMallCart(state: MallState, locale: Ref<string>, signedIn: Ref<boolean>) {
+export function useMallCart(locale: Ref<string>, signedIn: Ref<boolean>) {
+  const state = createCartState();
   // Advanced by every sign-in change: cart answers asked for before it are void.
   let member = 0;
 
-  const total = computed(() => cartTotal(state.cart));
-  const count = computed(() => cartCount(state.cart));
+  const total = computed(() => cartTotal(state.lines));
+  const count = computed(() => cartCount(state.lines));
 
   /** The cart as the service holds it, or null when the member changed meanwhile. */
   async function fetchOwnCart(): Promise<CartLine[] | null> {
@@ -33,7 +26,7 @@ export function useMallCart(state: MallState, locale: Ref<string>, signedIn: Ref
     state.loading = true;
     try {
       const lines = await fetchOwnCart();
-      if (lines) state.cart = lines;
+      if (lines) state.lines = lines;
     } catch {
       state.error = 'mall.cartError';
     } finally {
@@ -41,20 +34,20 @@ export function useMallCart(state: MallState, locale: Ref<string>, signedIn: Ref
     }
   }
 
+  /** The cart tab was opened: the cart is read again. */
   async function openCart(): Promise<void> {
-    state.tab = 'cart';
     state.notice = '';
     state.error = '';
     if (!signedIn.value) return;
     await loadCart();
   }
 
-  function openCatalog(): void {
-    state.tab = 'catalog';
+  function clearNotice(): void {
+    state.notice = '';
   }
 
-  async function addSelected(): Promise<void> {
-    const product = state.selected;
+  /** Adds the product on show in the chosen quantity. */
+  async function add(product: MallProduct | null, quantity: number): Promise<void> {
     if (!product || state.adding) return;
     if (!signedIn.value) {
       state.notice = 'mall.loginRequired';
@@ -67,9 +60,9 @@ export function useMallCart(state: MallState, locale: Ref<string>, signedIn: Ref
     state.adding = true;
     state.notice = '';
     try {
-      await addToCart(product.id, state.quantity);
+      await addToCart(product.id, quantity);
       const lines = await fetchOwnCart();
-      if (lines) state.cart = lines;
+      if (lines) state.lines = lines;
       state.notice = 'mall.added';
     } catch {
       state.notice = 'mall.actionFailed';
@@ -84,7 +77,7 @@ export function useMallCart(state: MallState, locale: Ref<string>, signedIn: Ref
     state.notice = '';
     try {
       await setCartQuantity(line.id, quantity);
-      state.cart = state.cart.map((held) => (held.id === line.id ? { ...held, quantity } : held));
+      state.lines = state.lines.map((held) => (held.id === line.id ? { ...held, quantity } : held));
       state.notice = 'mall.cartUpdated';
     } catch {
       state.notice = 'mall.actionFailed';
@@ -95,7 +88,7 @@ export function useMallCart(state: MallState, locale: Ref<string>, signedIn: Ref
     state.notice = '';
     try {
       await removeCartLine(line.id);
-      state.cart = state.cart.filter((held) => held.id !== line.id);
+      state.lines = state.lines.filter((held) => held.id !== line.id);
       state.notice = 'mall.cartRemoved';
     } catch {
       state.notice = 'mall.actionFailed';
@@ -108,12 +101,12 @@ export function useMallCart(state: MallState, locale: Ref<string>, signedIn: Ref
     async (isIn) => {
       member += 1;
       if (!isIn) {
-        state.cart = [];
+        state.lines = [];
         return;
       }
       try {
         const lines = await fetchOwnCart();
-        if (lines) state.cart = lines;
+        if (lines) state.lines = lines;
       } catch {
         // The count pill stays as it was.
       }
@@ -121,5 +114,5 @@ export function useMallCart(state: MallState, locale: Ref<string>, signedIn: Ref
     { immediate: true },
   );
 
-  return { total, count, loadCart, openCart, openCatalog, addSelected, changeQuantity, removeLine };
+  return { state, total, count, loadCart, openCart, clearNotice, add, changeQuantity, removeLine };
 }

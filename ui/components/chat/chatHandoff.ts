@@ -3,6 +3,7 @@
 // into the conversation to open: one already listed, or a new one for that member and item.
 import { prepareTradeChat, TRADE_SALE_SCENE, type MessageEntry, type PreparedTradeChat } from '@/api/chat';
 import { asServiceRecord, textOf } from '@/api/serviceValues';
+import { takeHandOff } from '@/composables/handOff';
 import { CHAT_TARGET_HANDOFF_KEY } from '@/constants/storageKeys';
 
 export interface ChatHandoff {
@@ -24,8 +25,7 @@ function parsedJson(text: string): unknown {
 
 /** Reads and removes the hand-off; an unusable one (no text, not JSON, no member) is nothing. */
 export function takeChatHandoff(): ChatHandoff | null {
-  const text = sessionStorage.getItem(CHAT_TARGET_HANDOFF_KEY);
-  sessionStorage.removeItem(CHAT_TARGET_HANDOFF_KEY);
+  const text = takeHandOff(CHAT_TARGET_HANDOFF_KEY);
   if (text === null) return null;
   const record = asServiceRecord(parsedJson(text));
   const memberId = textOf(record.memberId);

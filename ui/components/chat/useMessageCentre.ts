@@ -12,6 +12,7 @@ import {
   type MessageCategorySummary,
   type MessageEntry,
 } from '@/api/chat';
+import { latestOnly } from '@/composables/latestOnly';
 import type { ChatConversation } from './useChatConversation';
 import { conversationForHandoff, takeChatHandoff } from './chatHandoff';
 
@@ -55,6 +56,10 @@ export function useMessageCentre({ locale, signedIn, chat, untitled }: MessageCe
     hasMore: false,
   });
 
+  // Advanced by every full load: the answers of an older one (another member, another
+  // language) are dropped, and so is the hand-off it would have opened.
+  const loads = latestOnly();
+
   const totalUnread = computed(() => state.summaries.reduce((sum, summary) => sum + summary.count, 0));
 
   /** A page of a category, shown only while that category is still the one on screen. */
@@ -73,7 +78,11 @@ export function useMessageCentre({ locale, signedIn, chat, untitled }: MessageCe
 
   /** Summaries, conversations and the current category's first page together, then the hand-off. */
   async function fullLoad(): Promise<void> {
-    if (!signedIn.value) return;
+    const mine = loads.begin();
+    if (!signedIn.value) {
+      state.loading = false;
+      return;
+    }
     const category = state.category;
     state.loading = true;
     state.listError = '';
@@ -83,14 +92,15 @@ export function useMessageCentre({ locale, signedIn, chat, untitled }: MessageCe
         fetchChatConversations(locale.value),
         fetchMessageItems(category, locale.value, 1),
       ]);
+      if (!loads.isCurrent(mine)) return;
       state.summaries = summaries;
       state.conversations = conversations;
       showFirstPage(category, firstPage.entries, firstPage.hasMore);
       await openHandedOffChat();
     } catch {
-      state.listError = 'messages.loadError';
+      if (loads.isCurrent(mine)) state.listError = 'messages.loadError';
     } finally {
-      state.loading = false;
+      if (loads.isCurrent(mine)) state.loading = false;
     }
   }
 

@@ -2,6 +2,9 @@
 // row, the selected post with its comments, likes and comments. The screen's own; nothing here
 // outlives it.
 import { computed, reactive, toRefs, type Ref } from 'vue';
+import { latestOnly } from '@/composables/latestOnly';
+import { useListKeyword } from '@/composables/useListKeyword';
+import { usePagedList } from '@/composables/usePagedList';
 import {
   addCommunityComment,
   fetchCommunityComments,
@@ -14,10 +17,8 @@ import {
 } from '@/api/community';
 
 export const FEED_PAGE_SIZE = 30;
-export const SEARCH_DEBOUNCE_MS = 450;
 
 interface BoardState {
-  posts: CommunityPost[];
   categories: CommunityCategory[];
   selected: CommunityPost | null;
   comments: CommunityComment[];
@@ -25,19 +26,21 @@ interface BoardState {
   search: string;
   categoriesExpanded: boolean;
   draft: string;
-  loading: boolean;
-  loadingMore: boolean;
   detailLoading: boolean;
   sendingComment: boolean;
   /** Catalog key of the list's error; empty when none. */
   error: string;
-  page: number;
-  hasMore: boolean;
 }
 
 export function useCommunityBoard(locale: Ref<string>, signedIn: Ref<boolean>) {
+  const feed = usePagedList<CommunityPost>({
+    fetchPage: async (page) => {
+      const answer = await fetchCommunityFeed(feedQuery(page));
+      return { items: answer.posts, hasMore: answer.hasMore };
+    },
+    idOf: (post) => post.id,
+  });
   const state = reactive<BoardState>({
-    posts: [],
     categories: [],
     selected: null,
     comments: [],
@@ -45,20 +48,15 @@ export function useCommunityBoard(locale: Ref<string>, signedIn: Ref<boolean>) {
     search: '',
     categoriesExpanded: false,
     draft: '',
-    loading: false,
-    loadingMore: false,
     detailLoading: false,
     sendingComment: false,
     error: '',
-    page: 1,
-    hasMore: false,
   });
-  let searchTimer: ReturnType<typeof setTimeout> | null = null;
-
-  function cancelSearchTimer(): void {
-    if (searchTimer !== null) clearTimeout(searchTimer);
-    searchTimer = null;
-  }
+  // Advanced by every post opened: an older post's detail and comments are void.
+  const shown = latestOnly();
+  // Posts with a like on its way: one at a time per post.
+  const liking = new Set<string>();
+  const keyword = useListKeyword(() => void loadFirstPage());
 
   function feedQuery(page: number) {
     return {
@@ -71,6 +69,7 @@ export function useCommunityBoard(locale: Ref<string>, signedIn: Ref<boolean>) {
   }
 
   async function openPost(post: CommunityPost): Promise<void> {
+    const mine = shown.begin();
     state.selected = post;
     state.detailLoading = true;
     try {
@@ -78,56 +77,40 @@ export function useCommunityBoard(locale: Ref<string>, signedIn: Ref<boolean>) {
         fetchCommunityPostDetail(post, locale.value),
         fetchCommunityComments(post.id, locale.value),
       ]);
+      if (!shown.isCurrent(mine)) return;
       state.selected = detail;
       state.comments = comments;
     } catch {
-      state.comments = [];
+      if (shown.isCurrent(mine)) state.comments = [];
     } finally {
-      state.detailLoading = false;
+      if (shown.isCurrent(mine)) state.detailLoading = false;
     }
+  }
+
+  function clearSelection(): void {
+    shown.invalidate();
+    state.selected = null;
+    state.comments = [];
+    state.detailLoading = false;
   }
 
   async function loadFirstPage(): Promise<void> {
-    state.loading = true;
     state.error = '';
     try {
-      const result = await fetchCommunityFeed(feedQuery(1));
-      state.page = 1;
-      state.hasMore = result.hasMore;
-      state.posts = result.posts;
+      const result = await feed.reload(async () => {
+        const answer = await fetchCommunityFeed(feedQuery(1));
+        return { items: answer.posts, hasMore: answer.hasMore, categories: answer.categories };
+      });
+      if (!result) return;
       // A filtered answer without categories keeps the row the member is choosing from.
       if (result.categories.length > 0 || state.categoryId === '') state.categories = result.categories;
-      if (result.posts.length > 0) {
-        await openPost(result.posts[0]);
-      } else {
-        state.selected = null;
-        state.comments = [];
-      }
+      const first = feed.items.value[0];
+      if (first) await openPost(first);
+      else clearSelection();
     } catch {
       state.error = 'community.loadError';
-      state.posts = [];
-      state.selected = null;
-      state.comments = [];
-    } finally {
-      state.loading = false;
-    }
-  }
-
-  async function loadMore(): Promise<void> {
-    if (state.loading || state.loadingMore || !state.hasMore) return;
-    state.loadingMore = true;
-    const next = state.page + 1;
-    try {
-      const result = await fetchCommunityFeed(feedQuery(next));
-      const listed = new Set(state.posts.map((post) => post.id));
-      const fresh = result.posts.filter((post) => !listed.has(post.id) && listed.add(post.id));
-      state.posts = [...state.posts, ...fresh];
-      state.page = next;
-      state.hasMore = result.hasMore;
-    } catch {
-      // Nothing shown; the next scroll asks for the same page again.
-    } finally {
-      state.loadingMore = false;
+      feed.items.value = [];
+      clearSelection();
     }
   }
 
@@ -135,23 +118,18 @@ export function useCommunityBoard(locale: Ref<string>, signedIn: Ref<boolean>) {
   function typeSearch(text: string): void {
     if (text === state.search) return;
     state.search = text;
-    cancelSearchTimer();
-    searchTimer = setTimeout(() => {
-      searchTimer = null;
-      void loadFirstPage();
-    }, SEARCH_DEBOUNCE_MS);
+    keyword.typed();
   }
 
   /** The search field's search: at once. */
   function searchNow(text: string): void {
     state.search = text;
-    cancelSearchTimer();
-    void loadFirstPage();
+    keyword.searchNow();
   }
 
   function refresh(): void {
-    if (state.loading) return;
-    cancelSearchTimer();
+    if (feed.loading.value) return;
+    keyword.cancel();
     void loadFirstPage();
   }
 
@@ -163,12 +141,15 @@ export function useCommunityBoard(locale: Ref<string>, signedIn: Ref<boolean>) {
 
   async function toggleLike(): Promise<void> {
     const post = state.selected;
-    if (!post || !signedIn.value) return;
+    if (!post || !signedIn.value || liking.has(post.id)) return;
     const liked = !post.liked;
+    liking.add(post.id);
     try {
       await setCommunityLike(post.id, liked);
     } catch {
       return;
+    } finally {
+      liking.delete(post.id);
     }
     // Only the detail pane changes, and only for the post that was liked.
     if (state.selected?.id !== post.id) return;
@@ -200,9 +181,14 @@ export function useCommunityBoard(locale: Ref<string>, signedIn: Ref<boolean>) {
 
   return {
     ...toRefs(state),
+    posts: feed.items,
+    page: feed.page,
+    hasMore: feed.hasMore,
+    loading: feed.loading,
+    loadingMore: feed.loadingMore,
     canComment,
     loadFirstPage,
-    loadMore,
+    loadMore: feed.loadMore,
     openPost,
     typeSearch,
     searchNow,
@@ -210,6 +196,6 @@ export function useCommunityBoard(locale: Ref<string>, signedIn: Ref<boolean>) {
     selectCategory,
     toggleLike,
     sendComment,
-    cancelSearchTimer,
+    cancelSearchTimer: keyword.cancel,
   };
 }

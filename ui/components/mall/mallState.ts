@@ -1,7 +1,9 @@
-// The mall screen's state: the catalog tab and the cart tab share one loading flag, one error
-// and one notice. The screen's own; every visit starts afresh.
+// The mall catalog's state: the tab on show, the categories, the product grid (held by the paged
+// list) and the product on show. The screen's own; every visit starts afresh. The cart tab keeps
+// its own state (components/cart/cartState.ts).
 import { reactive } from 'vue';
-import type { CartLine, MallCategory, MallProduct } from '@/api/mall';
+import type { MallCategory, MallProduct } from '@/api/mall';
+import type { PagedList } from '@/composables/usePagedList';
 
 export type MallTab = 'catalog' | 'cart';
 
@@ -10,44 +12,37 @@ export interface MallState {
   categories: MallCategory[];
   products: MallProduct[];
   selected: MallProduct | null;
-  cart: CartLine[];
   /** The chosen category id; empty means all. */
   category: string;
   keyword: string;
   /** The quantity chosen for the selected product. */
   quantity: number;
-  /** The catalog or the cart is loading. */
+  /** The catalog (categories, first page and the first product's detail) is loading. */
   loading: boolean;
   loadingMore: boolean;
   /** The selected product's detail is on its way (the list form is on show meanwhile). */
   detailLoading: boolean;
-  /** Catalog key of the message shown in place of the grid or the cart; empty when none. */
+  /** Catalog key of the message shown in place of the grid; empty when none. */
   error: string;
-  /** Catalog key of the one-line notice under the detail or the cart; empty when none. */
-  notice: string;
-  /** An add-to-cart is under way. */
-  adding: boolean;
   page: number;
   hasMore: boolean;
 }
 
-export function createMallState(): MallState {
-  return reactive<MallState>({
+/** The state, with the grid's fields those of `list`. */
+export function createMallState(list: PagedList<MallProduct>): MallState {
+  return reactive({
     tab: 'catalog',
     categories: [],
-    products: [],
+    products: list.items,
     selected: null,
-    cart: [],
     category: '',
     keyword: '',
     quantity: 1,
-    loading: false,
-    loadingMore: false,
+    loading: list.loading,
+    loadingMore: list.loadingMore,
     detailLoading: false,
     error: '',
-    notice: '',
-    adding: false,
-    page: 1,
-    hasMore: false,
-  });
+    page: list.page,
+    hasMore: list.hasMore,
+  }) as MallState;
 }

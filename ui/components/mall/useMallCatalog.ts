@@ -1,6 +1,6 @@
-// The mall's catalog: categories and the first page loaded together, further pages appended
-// without repeats, the selected product with its detail, the keyword's debounce, and a product
-// handed over by another screen.
+// The mall's catalog: categories, the first page and the first product's detail loaded together,
+// further pages appended without repeats, the selected product with its detail, the keyword's
+// debounce, and a product handed over by another screen.
 import type { Ref } from 'vue';
 import {
   allowedQuantity,
@@ -10,98 +10,71 @@ import {
   MALL_PAGE_SIZE,
   type MallProduct,
 } from '@/api/mall';
-import type { MallState } from './mallState';
+import { latestOnly } from '@/composables/latestOnly';
+import { useListKeyword } from '@/composables/useListKeyword';
+import { usePagedList } from '@/composables/usePagedList';
+import { createMallState } from './mallState';
 
-export const KEYWORD_DEBOUNCE_MS = 450;
-
-/** The products without a repeated id (the grid shows each product once). */
-function withoutRepeats(products: MallProduct[], listed = new Set<string>()): MallProduct[] {
-  return products.filter((product) => !listed.has(product.id) && listed.add(product.id));
-}
-
-export function useMallCatalog(state: MallState, locale: Ref<string>) {
-  // Advanced by every catalog load: an older load's answers are void once a newer one started.
-  let loadGeneration = 0;
+export function useMallCatalog(locale: Ref<string>) {
+  const list = usePagedList<MallProduct>({
+    fetchPage: async (page) => {
+      const answer = await fetchMallProducts(locale.value, state.category, state.keyword.trim(), page, MALL_PAGE_SIZE);
+      return { items: answer.products, hasMore: answer.hasMore };
+    },
+    idOf: (product) => product.id,
+  });
+  const state = createMallState(list);
   // Advanced by everything that chooses the product on show: older detail answers are void.
-  let selectGeneration = 0;
-  let keywordTimer: ReturnType<typeof setTimeout> | null = null;
-
-  function cancelKeywordTimer(): void {
-    if (keywordTimer !== null) clearTimeout(keywordTimer);
-    keywordTimer = null;
-  }
-
-  function productsPage(page: number) {
-    return fetchMallProducts(locale.value, state.category, state.keyword.trim(), page, MALL_PAGE_SIZE);
-  }
+  const shown = latestOnly();
+  const keyword = useListKeyword(() => void loadCatalog());
 
   async function loadCatalog(): Promise<void> {
-    const mine = ++loadGeneration;
-    state.loading = true;
     state.error = '';
     try {
-      const [categories, page] = await Promise.all([fetchMallCategories(locale.value), productsPage(1)]);
-      if (mine !== loadGeneration) return;
-      state.categories = categories;
-      state.products = withoutRepeats(page.products);
-      state.page = 1;
-      state.hasMore = page.hasMore;
-      const chosen = ++selectGeneration;
-      state.detailLoading = false;
-      const first = page.products[0];
-      const detail = first ? await fetchMallProductDetail(first.id, locale.value) : null;
-      if (mine !== loadGeneration || chosen !== selectGeneration) return;
-      state.selected = detail;
+      const answer = await list.reload(async () => {
+        const [categories, page] = await Promise.all([
+          fetchMallCategories(locale.value),
+          fetchMallProducts(locale.value, state.category, state.keyword.trim(), 1, MALL_PAGE_SIZE),
+        ]);
+        // The first product's detail belongs to the load; a product chosen meanwhile wins.
+        const chosen = shown.begin();
+        state.detailLoading = false;
+        const first = page.products[0];
+        const detail = first ? await fetchMallProductDetail(first.id, locale.value) : null;
+        return { items: page.products, hasMore: page.hasMore, categories, detail, chosen };
+      });
+      if (!answer) return;
+      state.categories = answer.categories;
+      if (!shown.isCurrent(answer.chosen)) return;
+      state.selected = answer.detail;
       state.quantity = 1;
     } catch {
-      if (mine === loadGeneration) state.error = 'mall.loadError';
-    } finally {
-      if (mine === loadGeneration) state.loading = false;
-    }
-  }
-
-  async function loadMore(): Promise<void> {
-    if (state.loading || state.loadingMore || !state.hasMore) return;
-    const mine = loadGeneration;
-    state.loadingMore = true;
-    try {
-      const next = state.page + 1;
-      const page = await productsPage(next);
-      if (mine !== loadGeneration) return;
-      const listed = new Set(state.products.map((product) => product.id));
-      state.products = [...state.products, ...withoutRepeats(page.products, listed)];
-      state.page = next;
-      state.hasMore = page.hasMore;
-    } catch {
-      // Nothing shown; the next scroll asks for the same page again.
-    } finally {
-      state.loadingMore = false;
+      state.error = 'mall.loadError';
     }
   }
 
   async function select(product: MallProduct): Promise<void> {
-    const mine = ++selectGeneration;
+    const mine = shown.begin();
     state.selected = product;
     state.quantity = 1;
-    state.notice = '';
     state.detailLoading = true;
     try {
       const detail = await fetchMallProductDetail(product.id, locale.value);
-      if (mine === selectGeneration) state.selected = detail;
+      if (shown.isCurrent(mine)) state.selected = detail;
     } catch {
       // The list form stays on show.
     } finally {
-      if (mine === selectGeneration) state.detailLoading = false;
+      if (shown.isCurrent(mine)) state.detailLoading = false;
     }
   }
 
   /** A product handed over by another screen: shown, and listed first when not listed yet. */
   async function showHandedOff(productId: string): Promise<void> {
-    const mine = ++selectGeneration;
+    const mine = shown.begin();
     state.detailLoading = false;
     try {
       const detail = await fetchMallProductDetail(productId, locale.value);
-      if (mine !== selectGeneration) return;
+      if (!shown.isCurrent(mine)) return;
       state.selected = detail;
       state.quantity = 1;
       if (!state.products.some((product) => product.id === detail.id)) state.products = [detail, ...state.products];
@@ -128,23 +101,19 @@ export function useMallCatalog(state: MallState, locale: Ref<string>) {
   function typeKeyword(text: string): void {
     if (text === state.keyword) return;
     state.keyword = text;
-    cancelKeywordTimer();
-    keywordTimer = setTimeout(() => {
-      keywordTimer = null;
-      void loadCatalog();
-    }, KEYWORD_DEBOUNCE_MS);
+    keyword.typed();
   }
 
   /** The search field's search: at once. */
   function searchNow(text: string): void {
     state.keyword = text;
-    cancelKeywordTimer();
-    void loadCatalog();
+    keyword.searchNow();
   }
 
   return {
+    state,
     loadCatalog,
-    loadMore,
+    loadMore: list.loadMore,
     select,
     showHandedOff,
     decreaseQuantity,
@@ -152,6 +121,6 @@ export function useMallCatalog(state: MallState, locale: Ref<string>) {
     setCategory,
     typeKeyword,
     searchNow,
-    cancelKeywordTimer,
+    cancelKeywordTimer: keyword.cancel,
   };
 }

@@ -19,6 +19,7 @@ export interface MarketActionDeps {
   dialog: MarketDialog;
   /** The signed-in member's id; empty when nobody is signed in. */
   memberId: Ref<string>;
+  /** Translates the reasons sent with a report or a block; what the screen shows stays keys. */
   t: (key: string) => string;
   openMessages: () => void;
 }
@@ -30,36 +31,34 @@ export function isOwnItem(item: UsedItem, memberId: string): boolean {
 export function useMarketActions({ browse, dialog, memberId, t, openMessages }: MarketActionDeps) {
   const { state } = browse;
   const pending = reactive({ favorite: false, share: false, report: false, block: false });
-  const notice = reactive({ text: '' });
+  // Catalog key of the line under the listing's actions; the template translates it, so that
+  // it follows a change of language.
+  const notice = reactive({ key: '' });
 
   const signedIn = () => memberId.value !== '';
 
   function tell(key: string): void {
-    notice.text = t(key);
-    dialog.alert(notice.text);
+    notice.key = key;
+    dialog.alert(key);
   }
 
   async function toggleFavorite(): Promise<void> {
     const item = state.selected;
     if (!item || pending.favorite) return;
     if (!signedIn()) {
-      notice.text = t('home.loginRequired');
+      notice.key = 'home.loginRequired';
       return;
     }
     const target = !item.favorite;
     pending.favorite = true;
-    notice.text = '';
+    notice.key = '';
     try {
       await setUsedItemFavorite(item.id, target);
       const favorites = Math.max(0, item.favorites + (target ? 1 : -1));
-      if (state.selected?.id === item.id) state.selected = { ...state.selected, favorite: target, favorites };
-      state.items = state.items.map((listed) =>
-        listed.id === item.id ? { ...listed, favorite: target, favorites } : listed,
-      );
-      browse.cacheSelected();
-      notice.text = t(target ? 'home.favoriteAdded' : 'home.favoriteRemoved');
+      browse.updateListing(item.id, { favorite: target, favorites });
+      notice.key = target ? 'home.favoriteAdded' : 'home.favoriteRemoved';
     } catch {
-      notice.text = t('home.actionFailed');
+      notice.key = 'home.actionFailed';
     } finally {
       pending.favorite = false;
     }
@@ -69,7 +68,7 @@ export function useMarketActions({ browse, dialog, memberId, t, openMessages }: 
     const item = state.selected;
     if (!item || pending.share) return;
     pending.share = true;
-    notice.text = '';
+    notice.key = '';
     try {
       await shareItemLink(item.title, usedItemShareLink(item.id));
       tell('home.linkCopied');
@@ -84,7 +83,7 @@ export function useMarketActions({ browse, dialog, memberId, t, openMessages }: 
     const item = state.selected;
     if (!item || pending.report) return;
     if (!signedIn()) return tell('home.loginRequired');
-    if (!(await dialog.confirm(t('home.reportConfirm')))) return;
+    if (!(await dialog.confirm('home.reportConfirm'))) return;
     pending.report = true;
     try {
       await reportUsedItem(item, t('home.reportReason'));
@@ -100,9 +99,9 @@ export function useMarketActions({ browse, dialog, memberId, t, openMessages }: 
     const item = state.selected;
     if (!item || pending.block) return;
     if (!signedIn()) return tell('home.loginRequired');
-    if (item.sellerId === '') return dialog.alert(t('home.actionFailed'));
-    if (isOwnItem(item, memberId.value)) return dialog.alert(t('home.ownSellerBlock'));
-    if (!(await dialog.confirm(t('home.blockConfirm')))) return;
+    if (item.sellerId === '') return dialog.alert('home.actionFailed');
+    if (isOwnItem(item, memberId.value)) return dialog.alert('home.ownSellerBlock');
+    if (!(await dialog.confirm('home.blockConfirm'))) return;
     pending.block = true;
     try {
       await blockUsedItemSeller(item, t('home.blockReason'));
@@ -118,8 +117,8 @@ export function useMarketActions({ browse, dialog, memberId, t, openMessages }: 
   function chat(): void {
     if (!signedIn()) return tell('home.loginRequired');
     const item = state.selected;
-    if (!item || item.sellerId === '') return dialog.alert(t('home.actionFailed'));
-    if (isOwnItem(item, memberId.value)) return dialog.alert(t('home.ownItemChat'));
+    if (!item || item.sellerId === '') return dialog.alert('home.actionFailed');
+    if (isOwnItem(item, memberId.value)) return dialog.alert('home.ownItemChat');
     const target = {
       memberId: item.sellerId,
       title: item.title,

@@ -1,6 +1,9 @@
 // The market's list and detail: filters, the first page and further pages, the selected listing
 // with its cached detail, and the media on show. The screen's own; nothing here outlives it.
 import { reactive, type Ref } from 'vue';
+import { latestOnly } from '@/composables/latestOnly';
+import { useListKeyword } from '@/composables/useListKeyword';
+import { usePagedList } from '@/composables/usePagedList';
 import {
   fetchUsedCategories,
   fetchUsedItemDetail,
@@ -11,8 +14,6 @@ import {
   type UsedItem,
 } from '@/api/market';
 import { firstMedia, keepsPickedMedia, mergeDetail, type MediaKind } from './marketMedia';
-
-export const KEYWORD_DEBOUNCE_MS = 450;
 
 export interface MarketState {
   keyword: string;
@@ -37,23 +38,26 @@ function errorLine(failure: unknown): string {
   return failure instanceof Error ? `${failure.name}: ${failure.message}` : 'Unknown error';
 }
 
-function withoutRepeats(items: UsedItem[]): UsedItem[] {
-  const seen = new Set<string>();
-  return items.filter((item) => !seen.has(item.id) && seen.add(item.id));
-}
-
 export function useMarketBrowse(locale: Ref<string>) {
+  const list = usePagedList<UsedItem>({
+    fetchPage: async (page) => {
+      const answer = await fetchUsedItems(query(page));
+      return { items: answer.data, hasMore: answer.hasMore };
+    },
+    idOf: (item) => item.id,
+  });
+  // The list's own fields live in the paged list; the state shows them under the screen's names.
   const state = reactive<MarketState>({
     keyword: '',
     category: '',
     sort: 'latest',
     categoriesExpanded: false,
     categories: [],
-    items: [],
-    page: 1,
-    hasMore: false,
-    listLoading: false,
-    loadingMore: false,
+    items: list.items as unknown as UsedItem[],
+    page: list.page as unknown as number,
+    hasMore: list.hasMore as unknown as boolean,
+    listLoading: list.loading as unknown as boolean,
+    loadingMore: list.loadingMore as unknown as boolean,
     detailLoading: false,
     listError: '',
     selected: null,
@@ -63,8 +67,8 @@ export function useMarketBrowse(locale: Ref<string>) {
   // Details per item id, for the life of the screen or until a refresh or a language change.
   const detailCache = new Map<string, UsedItem>();
   // Advanced by every selection (and by what clears it): older detail answers are void.
-  let generation = 0;
-  let keywordTimer: ReturnType<typeof setTimeout> | null = null;
+  const shown = latestOnly();
+  const keyword = useListKeyword(() => void reload());
 
   function showMedia(item: UsedItem): void {
     const media = firstMedia(item);
@@ -78,7 +82,7 @@ export function useMarketBrowse(locale: Ref<string>) {
   }
 
   function clearSelection(): void {
-    generation += 1;
+    shown.invalidate();
     state.detailLoading = false;
     state.selected = null;
     state.mediaUrl = '';
@@ -96,8 +100,7 @@ export function useMarketBrowse(locale: Ref<string>) {
   }
 
   async function select(item: UsedItem): Promise<void> {
-    generation += 1;
-    const mine = generation;
+    const mine = shown.begin();
     const cached = detailCache.get(item.id);
     state.selected = cached ? mergeDetail(item, cached) : item;
     showMedia(state.selected);
@@ -108,7 +111,7 @@ export function useMarketBrowse(locale: Ref<string>) {
     state.detailLoading = true;
     try {
       const detail = await fetchUsedItemDetail(item.id, locale.value);
-      if (mine !== generation || state.selected?.id !== item.id) return;
+      if (!shown.isCurrent(mine) || state.selected?.id !== item.id) return;
       const merged = mergeDetail(item, detail);
       detailCache.set(item.id, merged);
       state.selected = merged;
@@ -116,48 +119,28 @@ export function useMarketBrowse(locale: Ref<string>) {
       if (!keepsPickedMedia(media, item, merged)) showMedia(merged);
       state.items = state.items.map((listed) => (listed.id === item.id ? { ...listed, ...merged } : listed));
     } catch {
-      if (mine === generation) state.selected = item;
+      if (shown.isCurrent(mine)) state.selected = item;
     } finally {
-      if (mine === generation) state.detailLoading = false;
+      if (shown.isCurrent(mine)) state.detailLoading = false;
     }
   }
 
   async function reload(): Promise<void> {
-    state.listLoading = true;
     state.listError = '';
-    state.page = 1;
     try {
-      const answer = await fetchUsedItems(query(1));
-      // The list never holds an item twice, not even within one answer.
-      state.items = withoutRepeats(answer.data);
-      state.hasMore = answer.hasMore;
-      if (answer.data.length > 0) void select(answer.data[0]);
+      const answer = await list.reload();
+      if (!answer) return;
+      if (state.items.length > 0) void select(state.items[0]);
       else clearSelection();
     } catch (failure) {
       console.error('[market] list request failed', errorLine(failure));
       state.items = [];
-      state.selected = null;
-      state.mediaUrl = '';
+      clearSelection();
       state.listError = 'home.loadError';
-    } finally {
-      state.listLoading = false;
     }
   }
 
-  async function loadMore(): Promise<void> {
-    if (state.listLoading || state.loadingMore || !state.hasMore) return;
-    state.loadingMore = true;
-    try {
-      const answer = await fetchUsedItems(query(state.page + 1));
-      state.items = withoutRepeats([...state.items, ...answer.data]);
-      state.page += 1;
-      state.hasMore = answer.hasMore;
-    } catch {
-      // Nothing shown; the next scroll asks for the same page again.
-    } finally {
-      state.loadingMore = false;
-    }
-  }
+  const loadMore = list.loadMore;
 
   async function loadCategories(): Promise<void> {
     try {
@@ -167,24 +150,14 @@ export function useMarketBrowse(locale: Ref<string>) {
     }
   }
 
-  function cancelKeywordTimer(): void {
-    if (keywordTimer !== null) clearTimeout(keywordTimer);
-    keywordTimer = null;
-  }
-
   function typeKeyword(text: string): void {
     state.keyword = text;
-    cancelKeywordTimer();
-    keywordTimer = setTimeout(() => {
-      keywordTimer = null;
-      void reload();
-    }, KEYWORD_DEBOUNCE_MS);
+    keyword.typed();
   }
 
   function searchNow(text: string): void {
     state.keyword = text;
-    cancelKeywordTimer();
-    void reload();
+    keyword.searchNow();
   }
 
   function setCategory(id: string): void {
@@ -199,7 +172,7 @@ export function useMarketBrowse(locale: Ref<string>) {
 
   function refresh(): void {
     if (state.listLoading) return;
-    cancelKeywordTimer();
+    keyword.cancel();
     detailCache.clear();
     void loadCategories();
     void reload();
@@ -211,9 +184,16 @@ export function useMarketBrowse(locale: Ref<string>) {
     await reload();
   }
 
-  /** A copy of the selected record as the cache's for its id (after a favourite change). */
-  function cacheSelected(): void {
-    if (state.selected) detailCache.set(state.selected.id, { ...state.selected });
+  /**
+   * A change to one listing (a favourite), wherever it shows: the list, the listing on show when
+   * it is still that one, and its cached detail, so that selecting it again shows the change.
+   */
+  function updateListing(itemId: string, change: Partial<UsedItem>): void {
+    state.items = state.items.map((listed) => (listed.id === itemId ? { ...listed, ...change } : listed));
+    if (state.selected?.id === itemId) state.selected = { ...state.selected, ...change };
+    const cached = detailCache.get(itemId);
+    if (cached) detailCache.set(itemId, { ...cached, ...change });
+    else if (state.selected?.id === itemId) detailCache.set(itemId, { ...state.selected });
   }
 
   /** Takes a seller's listings out and shows the first that remains. */
@@ -228,7 +208,7 @@ export function useMarketBrowse(locale: Ref<string>) {
     try {
       const item = await fetchUsedItemDetail(itemId, locale.value);
       // The first listing's detail, still on its way, must not replace this one.
-      generation += 1;
+      shown.invalidate();
       state.detailLoading = false;
       state.selected = item;
       showMedia(item);
@@ -252,10 +232,10 @@ export function useMarketBrowse(locale: Ref<string>) {
     setSort,
     refresh,
     changeLanguage,
-    cacheSelected,
+    updateListing,
     removeSeller,
     showHandedOff,
-    cancelKeywordTimer,
+    cancelKeywordTimer: keyword.cancel,
   };
 }
 

@@ -1,5 +1,6 @@
 // The market's own notice and confirmation dialog, in place of the web view's boxes: one dialog,
-// an alert or a question; a question still open when another opens is answered "no".
+// an alert or a question; a question still open when another opens is answered "no". Messages
+// are catalog keys, translated by the dialog as it shows them.
 import { reactive } from 'vue';
 
 export type MarketDialogMode = 'alert' | 'confirm';

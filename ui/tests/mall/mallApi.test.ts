@@ -1,15 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { cartCount, cartLinesFromAnswer, cartTotal, type CartLine } from '@/api/cart';
 import {
   allowedQuantity,
   bilingualNameForLocale,
-  cartCount,
-  cartLinesFromAnswer,
-  cartTotal,
   fetchMallCategories,
   fetchMallProducts,
   mallProductFromDetail,
   mallProductFromRecord,
-  type CartLine,
 } from '@/api/mall';
 import { service } from '../support/serviceClient';
 

@@ -34,7 +34,7 @@ const cardIds = (view: VueWrapper) => view.findAll('.market-card').map((card) =>
 const shownTitle = (view: VueWrapper) => view.find('.market-item-title').text();
 const dialogText = () => document.querySelector('.market-dialog')?.textContent ?? '';
 
-async function mountMarket(memberId = '') {
+async function mountMarket(memberId = '', i18n = createAppI18n('zh-Hans')) {
   const pinia = createPinia();
   setActivePinia(pinia);
   if (memberId) {
@@ -48,7 +48,7 @@ async function mountMarket(memberId = '') {
   const router = createAppRouter(createMemoryHistory());
   await router.push('/');
   wrapper = mount(HomeView, {
-    global: { plugins: [pinia, router, createAppI18n('zh-Hans')] },
+    global: { plugins: [pinia, router, i18n] },
     attachTo: document.body,
   });
   await flushPromises();
@@ -248,6 +248,17 @@ describe('member actions', () => {
       await answerDialog(false);
     }
     expect(service.post).not.toHaveBeenCalled();
+  });
+
+  it('shows the notice and an open alert in the language chosen after they appeared', async () => {
+    const i18n = createAppI18n('zh-Hans');
+    const { view } = await mountMarket('', i18n);
+    await click(view, '.market-favorite-button');
+    await click(view, '.market-report-button');
+    (i18n.global.locale as unknown as { value: string }).value = 'ko';
+    await flushPromises();
+    expect(view.find('.market-notice').text()).toBe('로그인 후 이용할 수 있습니다.');
+    expect(dialogText()).toContain('로그인 후 이용할 수 있습니다.');
   });
 
   it('counts favourites up and down, never below 0', async () => {

@@ -202,6 +202,14 @@ describe('fetchUsedItems', () => {
     expect(service.post).toHaveBeenLastCalledWith('member_favorites', 'favorites_check', { items_ids: '2' });
   });
 
+  it('drops listings without an id, also from the favourite check', async () => {
+    token().mockReturnValue('tok');
+    service.getPage.mockResolvedValue(page([{ items_id: '' }, { items_name: 'x' }, { items_id: 3 }], 1));
+    service.post.mockResolvedValueOnce({ favorite_ids: [] });
+    expect((await fetchUsedItems({ locale: 'zh-Hans' })).data.map((item) => item.id)).toEqual(['3']);
+    expect(service.post).toHaveBeenCalledWith('member_favorites', 'favorites_check', { items_ids: '3' });
+  });
+
   it('makes no favourite check for a guest', async () => {
     service.getPage.mockResolvedValue(page([{ items_id: 1 }], 1));
     await fetchUsedItems({ locale: 'zh-Hans' });
