@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     sandbox::Params params;
     params.set("title", bytes);
-    const auto title = sandbox::publish::read_text(params, "title", 120);
+    const auto title = sandbox::read_text(params, "title", 120);
     if (!title.failure) {
         const std::string_view blanks = " \t\r\n";
         FUZZ_CHECK(!title.text.empty());
