@@ -11,6 +11,7 @@
 
 #include "areas/publish/texts.h"
 #include "areas/publish/uploads.h"
+#include "core/call_values.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
