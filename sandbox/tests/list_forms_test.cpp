@@ -1,7 +1,8 @@
 // The two forms of a list: keyed by id only where a client reading ascending keys keeps the order.
+#include "core/list_forms.h"
+
 #include <gtest/gtest.h>
 
-#include "core/list_forms.h"
 #include "core/paging.h"
 
 namespace sandbox {
@@ -37,10 +38,11 @@ TEST(ListFormsTest, PagesAreReadWithTheListsNamesAndCut) {
         std::int64_t page, size, offset;
         std::string error;
     };
-    for (const auto& c : {Case{{}, 1, 30, 0, ""}, Case{{{"page", "3"}, {"page_size", "10"}}, 3, 10, 20, ""},
-                          Case{{{"page_size", "500"}}, 1, 100, 0, ""},
-                          Case{{{"page", "0"}}, 0, 0, 0, "invalid page: 0"},
-                          Case{{{"page_size", "x"}}, 0, 0, 0, "invalid page_size: x"}}) {
+    for (const auto& c :
+         {Case{{}, 1, 30, 0, ""}, Case{{{"page", "3"}, {"page_size", "10"}}, 3, 10, 20, ""},
+          Case{{{"page_size", "500"}}, 1, 100, 0, ""},
+          Case{{{"page", "0"}}, 0, 0, 0, "invalid page: 0"},
+          Case{{{"page_size", "x"}}, 0, 0, 0, "invalid page_size: x"}}) {
         Params params;
         for (const auto& [name, value] : c.query) params.set(name, value);
         PageRequest page;

@@ -25,9 +25,10 @@ TEST(MemberMethodsTest, EveryMemberControllerDeclaresItsMethodsForMembers) {
     const auto members = registry.member_methods();
     const std::set<std::string> declared(members.begin(), members.end());
     for (const std::string name :
-         {"member_address/address_list", "member_cart/cart_add", "member_chat/pull_support_messages",
-          "member_favorites/favorites_add", "member_message_center/mark_read",
-          "member_neighborhood_hub/toggle_like", "member_personal_store/image_upload"}) {
+         {"member_address/address_list", "member_cart/cart_add",
+          "member_chat/pull_support_messages", "member_favorites/favorites_add",
+          "member_message_center/mark_read", "member_neighborhood_hub/toggle_like",
+          "member_personal_store/image_upload"}) {
         EXPECT_TRUE(declared.contains(name)) << name;
     }
     for (const std::string name :
