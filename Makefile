@@ -1,4 +1,5 @@
 # Two commands do everything on a fresh Debian machine: `make run` and `make test`.
+# BUILD: the build folder; run, test and bench use what was built there.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
@@ -13,13 +14,13 @@ build: setup
 	@cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	@scripts/run
+	@TAMWICK_BUILD=$(BUILD) scripts/run
 
 test: build
-	@scripts/test
+	@TAMWICK_BUILD=$(BUILD) scripts/test
 
 bench: build
-	@bench/run
+	@TAMWICK_BUILD=$(BUILD) bench/run
 
 # Builds the fuzz targets with clang in build-fuzz/ and runs each for FUZZ_SECONDS (120).
 FUZZ_SECONDS ?= 120

@@ -11,6 +11,7 @@
 
 #include "areas/publish/texts.h"
 #include "areas/publish/uploads.h"
+#include "core/call_values.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     sandbox::Params params;
     params.set("title", bytes);
-    const auto title = sandbox::publish::read_text(params, "title", 120);
+    const auto title = sandbox::read_text(params, "title", 120);
     if (!title.failure) {
         const std::string_view blanks = " \t\r\n";
         FUZZ_CHECK(!title.text.empty());

@@ -1,6 +1,7 @@
 // Publishing in the real window, signed in: a listing with three photos chosen from disk through
 // the window's file input, kept as a draft across a close, published and found in the market with
-// its photos; a community post, in Korean, found on the board; a failing upload that keeps the draft.
+// its photos; a community post, in Korean, found on the board; a failing upload and an upload
+// answered without a name, each keeping the draft.
 import assert from 'node:assert/strict';
 import { before, describe, it } from 'node:test';
 import { shellReady, withApp } from '../support/app.mjs';
@@ -107,6 +108,24 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       );
     });
 
+    /** Submits a new listing with one photo and waits for `error` on the form; the draft stays. */
+    async function submitFailingListing(title, error) {
+      await openDialog();
+      await typeInto(session, '.publish-title', title);
+      await typeInto(session, '.publish-description', '会失败的上传');
+      await chooseLeafCategory(session);
+      await choosePhotos(photos.slice(0, 1));
+      await session.waitUntil(`${formState}.submitEnabled`);
+      await session.clickInView('.publish-submit');
+      await session.waitUntil(`${formState}.error === ${JSON.stringify(error)}`);
+      const form = await session.execute(`return ${formState};`);
+      assert.equal(form.title, title);
+      assert.equal(form.submitEnabled, true);
+      const draft = JSON.parse(await session.execute(`return localStorage.getItem(arguments[0]);`, DRAFT_KEY));
+      assert.equal(draft.title, title);
+      await closeDialog();
+    }
+
     it('keeps the draft and says so when a photo upload fails', async () => {
       await app.sandbox.control('POST', '/sandbox/fault', {
         method: 'member_personal_store/image_upload',
@@ -114,23 +133,18 @@ withApp({ desktop: true, sandbox: true }, (app) => {
         error: '存储空间不足',
       });
       try {
-        const title = `上传失败 ${Date.now()}`;
-        await openDialog();
-        await typeInto(session, '.publish-title', title);
-        await typeInto(session, '.publish-description', '会失败的上传');
-        await chooseLeafCategory(session);
-        await choosePhotos(photos.slice(0, 1));
-        await session.waitUntil(`${formState}.submitEnabled`);
-        await session.clickInView('.publish-submit');
-        await session.waitUntil(`${formState}.error === ${JSON.stringify(publishTexts['zh-Hans'].failed)}`);
-        const form = await session.execute(`return ${formState};`);
-        assert.equal(form.title, title);
-        assert.equal(form.submitEnabled, true);
-        const draft = JSON.parse(await session.execute(`return localStorage.getItem(arguments[0]);`, DRAFT_KEY));
-        assert.equal(draft.title, title);
-        await closeDialog();
+        await submitFailingListing(`上传失败 ${Date.now()}`, publishTexts['zh-Hans'].failed);
       } finally {
         await app.sandbox.control('DELETE', '/sandbox/fault');
+      }
+    });
+
+    it('says the photo upload failed when an upload succeeds without a name', async () => {
+      await app.sandbox.control('POST', '/sandbox/publish/nameless-uploads', { count: 1 });
+      try {
+        await submitFailingListing(`没有名字的上传 ${Date.now()}`, publishTexts['zh-Hans'].uploadFailed);
+      } finally {
+        await app.sandbox.control('POST', '/sandbox/publish/nameless-uploads', { count: 0 });
       }
     });
 

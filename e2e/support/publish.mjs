@@ -6,7 +6,12 @@ import os from 'node:os';
 import path from 'node:path';
 
 export const publishTexts = {
-  'zh-Hans': { failed: '发布失败，草稿已保留。', community: '邻里生活', noDistrict: '无下级地区' },
+  'zh-Hans': {
+    failed: '发布失败，草稿已保留。',
+    uploadFailed: '图片上传失败。',
+    community: '邻里生活',
+    noDistrict: '无下级地区',
+  },
   ko: {
     failed: '게시물을 등록하지 못했습니다. 임시저장은 유지됩니다.',
     community: '동네생활',

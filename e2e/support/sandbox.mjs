@@ -1,14 +1,16 @@
-// The sandbox service for one test file: a fresh data directory, started on the port that
-// the UI was built against, stopped at the end. It serves the update packages of build/updates.
+// The sandbox service for one test file: a fresh data directory, started on the port of the
+// service origin the build was configured with, stopped at the end. It serves the update
+// packages of the build's updates/.
 import fs from 'node:fs';
 import https from 'node:https';
 import os from 'node:os';
 import path from 'node:path';
-import { devDir, sandboxBinary, sandboxCa, updatesDir } from './paths.mjs';
+import { configuredServiceOrigin, devDir, sandboxBinary, sandboxCa, updatesDir } from './paths.mjs';
 import { portInUse, startProcess, waitFor } from './processes.mjs';
 
-export const SANDBOX_PORT = 8443;
-export const SANDBOX_ORIGIN = `https://localhost:${SANDBOX_PORT}`;
+export const SANDBOX_ORIGIN = configuredServiceOrigin();
+const serviceUrl = new URL(SANDBOX_ORIGIN);
+export const SANDBOX_PORT = Number(serviceUrl.port || 443);
 
 const ca = () => fs.readFileSync(sandboxCa);
 

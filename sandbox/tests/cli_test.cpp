@@ -20,12 +20,13 @@ TEST(SandboxCommandLine, ParsesGoodOptions) {
     EXPECT_EQ(options.host, "127.0.0.1");
     EXPECT_EQ(options.data_dir, "/tmp/d");
     EXPECT_EQ(options.key_file, kDev + "/sandbox.key");
-    // Without --updates the server looks in the data directory.
-    EXPECT_TRUE(options.updates_dir.empty());
+    // An area's option (the desktop update packages' --updates) is passed through by name.
+    EXPECT_TRUE(options.area_options.empty());
     const auto with_updates =
         parse_command_line({"--port", "0", "--data", "/tmp/d", "--cert", kDev + "/sandbox.crt",
                             "--key", kDev + "/sandbox.key", "--updates", "/tmp/u"});
-    EXPECT_EQ(std::get<ServerOptions>(with_updates).updates_dir, "/tmp/u");
+    EXPECT_EQ(std::get<ServerOptions>(with_updates).area_options,
+              (std::map<std::string, std::string>{{"updates", "/tmp/u"}}));
 }
 
 TEST(SandboxCommandLine, RefusesBadInputWithStatusTwo) {

@@ -19,6 +19,14 @@ using nlohmann::json;
 
 inline const std::filesystem::path kDevDir = TAMWICK_DEV_DIR;
 
+// A field as text, the way the client reads ids and numbers that come as either: a text as it
+// is, null as "", anything else as its JSON.
+inline std::string text_of(const json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_null()) return "";
+    return value.dump();
+}
+
 struct Reply {
     int status = 0;
     std::string content_type;
@@ -105,6 +113,17 @@ class SandboxTest : public ::testing::Test {
         const auto reply = get("/sandbox/sms/last?phone=" + phone);
         EXPECT_EQ(reply.status, 200) << reply.body;
         return reply.parsed().value("code", "");
+    }
+
+    // Signs the member with this phone in by SMS code; the sign-in answer (key, userid, ...).
+    json session_of(const std::string& phone) const {
+        call_ok("desktop_auth/send_sms", {{"phone", phone}});
+        return call_ok("desktop_auth/sms_login", {{"phone", phone}, {"code", sms_code(phone)}});
+    }
+
+    // The session token of the member with this phone, signed in by SMS code.
+    std::string sign_in(const std::string& phone) const {
+        return session_of(phone).value("key", "");
     }
 
     std::filesystem::path data_dir_;

@@ -5,6 +5,9 @@
 //     const AreaRegistration kRegistration{{
 //         .name = "cart", .seeded_after = {"auth", "mall"}, .schema = ..., ...}};
 //
+// An area's own options (Area::options) come from the command line as --NAME VALUE and reach its
+// controls and routes as AreaSettings.
+//
 // An area that answers outside /v1 and /sandbox/ (the desktop update manifest and packages)
 // adds its own HTTP routes with add_routes. Nothing central lists the areas. The sandbox is built
 // as an OBJECT library, so every area's registration object is linked into the program and into the
@@ -23,6 +26,13 @@
 
 namespace sandbox {
 
+// An option of one area, given on the command line as --NAME VALUE.
+struct AreaOption {
+    std::string name;        // "updates" for --updates
+    std::string value_name;  // "DIR", for the usage text
+    std::string help;
+};
+
 struct Area {
     std::string name;
     // Areas whose seed rows this area's seed refers to; they are seeded first.
@@ -38,6 +48,9 @@ struct Area {
     // Routes of the area's own outside /v1 and /sandbox/, added on every start; may be null.
     // Handlers hold state.db_mutex while they touch the database.
     void (*add_routes)(httplib::Server& server, SandboxState& state) = nullptr;
+    // The area's options; their values are in SandboxState::settings and
+    // ControlRequest::settings.
+    std::vector<AreaOption> options = {};
 };
 
 class AreaRegistration {

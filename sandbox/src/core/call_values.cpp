@@ -1,5 +1,7 @@
 #include "core/call_values.h"
 
+#include "core/utf8.h"
+
 namespace sandbox {
 
 bool wants_korean(const CallContext& context) {
@@ -27,6 +29,18 @@ std::optional<std::string> read_whole_number(const Params& params, const char* n
     if (!value || *value < least) return std::string("invalid ") + name + ": " + *text;
     out = *value;
     return std::nullopt;
+}
+
+TextReading read_text(const Params& params, const char* name, std::size_t max_characters) {
+    const auto text = params.get_trimmed(name);
+    if (!text) return {"", missing_parameter(name)};
+    std::size_t characters = 0;
+    for_each_code_point(*text, [&](char32_t) { ++characters; });
+    if (characters > max_characters) {
+        return {"", fail(kBadRequest, std::string(name) + " is longer than " +
+                                          std::to_string(max_characters) + " characters")};
+    }
+    return {*text, std::nullopt};
 }
 
 }  // namespace sandbox

@@ -1,6 +1,7 @@
 // Values read the same way by every area's methods.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,5 +19,13 @@ std::optional<std::int64_t> whole_number(const std::string& text);
 std::optional<std::string> read_whole_number(const Params& params, const char* name,
                                              std::int64_t fallback, std::int64_t least,
                                              std::int64_t& out);
+
+// The trimmed, non-empty text parameter `name` of at most `max_characters` characters, or the
+// failure to answer with.
+struct TextReading {
+    std::string text;
+    std::optional<MethodResult> failure;
+};
+TextReading read_text(const Params& params, const char* name, std::size_t max_characters);
 
 }  // namespace sandbox

@@ -1,8 +1,11 @@
 #include "core/cli.h"
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <optional>
+
+#include "core/area.h"
 
 namespace sandbox {
 
@@ -27,25 +30,46 @@ bool readable_file(const std::string& path) {
     return file.good();
 }
 
+// The options that areas declare, by their command-line name ("--updates").
+std::map<std::string, const AreaOption*> area_options() {
+    std::map<std::string, const AreaOption*> options;
+    for (const Area* area : ordered_areas()) {
+        for (const auto& option : area->options) options["--" + option.name] = &option;
+    }
+    return options;
+}
+
 }  // namespace
 
 std::string usage_text() {
-    return "usage: tamwick-sandbox --port PORT --data DIR --cert CRT --key KEY [--host ADDRESS]\n"
-           "                      [--updates DIR]\n"
-           "  --port PORT     port to listen on (0 picks a free one)\n"
-           "  --data DIR      directory of the data file (created and seeded when new)\n"
-           "  --cert CRT      TLS certificate (PEM)\n"
-           "  --key KEY       private key of the certificate (PEM)\n"
-           "  --host ADDRESS  address to listen on (default 127.0.0.1)\n"
-           "  --updates DIR   desktop update packages as scripts/make-update-package writes them,\n"
-           "                  one directory per version (default: updates/ in the data "
-           "directory)\n";
+    std::string usage =
+        "usage: tamwick-sandbox --port PORT --data DIR --cert CRT --key KEY [--host ADDRESS]\n";
+    const auto options = area_options();
+    if (!options.empty()) {
+        usage += "                     ";
+        for (const auto& [name, option] : options) {
+            usage += " [" + name + " " + option->value_name + "]";
+        }
+        usage += "\n";
+    }
+    usage +=
+        "  --port PORT     port to listen on (0 picks a free one)\n"
+        "  --data DIR      directory of the data file (created and seeded when new)\n"
+        "  --cert CRT      TLS certificate (PEM)\n"
+        "  --key KEY       private key of the certificate (PEM)\n"
+        "  --host ADDRESS  address to listen on (default 127.0.0.1)\n";
+    for (const auto& [name, option] : options) {
+        auto head = "  " + name + " " + option->value_name;
+        head.resize(std::max<std::size_t>(head.size() + 1, 18), ' ');
+        usage += head + option->help + "\n";
+    }
+    return usage;
 }
 
 std::variant<ServerOptions, CliExit> parse_command_line(const std::vector<std::string>& args) {
     std::map<std::string, std::string> values;
-    static const char* const kNames[] = {"--port", "--data", "--cert",
-                                         "--key",  "--host", "--updates"};
+    static const char* const kNames[] = {"--port", "--data", "--cert", "--key", "--host"};
+    const auto options_of_areas = area_options();
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         if (name == "--help" || name == "-h") return CliExit{0, usage_text()};
@@ -54,7 +78,7 @@ std::variant<ServerOptions, CliExit> parse_command_line(const std::vector<std::s
             value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        bool known = false;
+        bool known = options_of_areas.contains(name);
         for (const char* known_name : kNames) known = known || name == known_name;
         if (!known) return bad("tamwick-sandbox: unknown argument: " + name);
         if (values.contains(name)) return bad("tamwick-sandbox: " + name + " given twice");
@@ -84,9 +108,10 @@ std::variant<ServerOptions, CliExit> parse_command_line(const std::vector<std::s
         if (values["--host"].empty()) return bad("tamwick-sandbox: --host must not be empty");
         options.host = values["--host"];
     }
-    if (values.contains("--updates")) {
-        if (values["--updates"].empty()) return bad("tamwick-sandbox: --updates must not be empty");
-        options.updates_dir = values["--updates"];
+    for (const auto& [name, option] : options_of_areas) {
+        if (!values.contains(name)) continue;
+        if (values[name].empty()) return bad("tamwick-sandbox: " + name + " must not be empty");
+        options.area_options[option->name] = values[name];
     }
     if (!readable_file(options.cert_file)) {
         return bad("tamwick-sandbox: cannot read the certificate file " +

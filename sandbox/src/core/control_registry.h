@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "core/area_settings.h"
 #include "core/db.h"
 
 namespace sandbox {
@@ -22,8 +23,8 @@ struct ControlRequest {
     // The JSON object the request carried; {} for an empty body.
     const nlohmann::json& body;
     std::int64_t now_ms;
-    // Where the desktop update packages are (the sandbox's --updates directory).
-    const std::filesystem::path& updates_dir;
+    // The areas' own options (see area_settings.h).
+    const AreaSettings& settings;
 
     std::string query_text(const std::string& name) const;
     // A non-empty text field of the body.

@@ -63,7 +63,7 @@ void with_db(SandboxState& state, httplib::Response& response, Action action) {
 void run_control(SandboxState& state, const ControlHandler& handler,
                  const httplib::Request& request, const json& body, httplib::Response& response) {
     with_db(state, response, [&](Db& db) {
-        const ControlRequest control{request.params, body, now_ms(), state.updates_dir};
+        const ControlRequest control{request.params, body, now_ms(), state.settings};
         const auto answer = handler(db, control);
         reply(response, answer.status, answer.body);
     });

@@ -73,8 +73,7 @@ std::optional<StartError> SandboxServer::start() {
         return StartError{2, std::string("cannot use the data file: ") + failure.what()};
     }
 
-    impl.state.updates_dir = impl.options.updates_dir.empty() ? impl.options.data_dir / "updates"
-                                                              : impl.options.updates_dir;
+    impl.state.settings = AreaSettings{impl.options.data_dir, impl.options.area_options};
 
     auto server = std::make_unique<httplib::SSLServer>(impl.options.cert_file.c_str(),
                                                        impl.options.key_file.c_str());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,9 +16,8 @@ struct ServerOptions {
     std::filesystem::path data_dir;
     std::filesystem::path cert_file;
     std::filesystem::path key_file;
-    // The desktop update packages that scripts/make-update-package writes, one directory per
-    // version; empty means "updates" in the data directory.
-    std::filesystem::path updates_dir;
+    // Values of the options that areas declare (Area::options), by name.
+    std::map<std::string, std::string> area_options;
 };
 
 struct StartError {

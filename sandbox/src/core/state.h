@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/area_settings.h"
 #include "core/call_counter.h"
 #include "core/control_registry.h"
 #include "core/db.h"
@@ -24,8 +25,8 @@ struct SandboxState {
     MethodRegistry methods;
     ControlRegistry controls;
     std::string origin;
-    // Where the desktop update packages are (ServerOptions::updates_dir, resolved).
-    std::filesystem::path updates_dir;
+    // The areas' own options (ServerOptions::area_options).
+    AreaSettings settings;
 };
 
 std::int64_t now_ms();

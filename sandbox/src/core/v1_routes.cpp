@@ -52,14 +52,14 @@ bool apply_fault(const Fault& fault, httplib::Response& response) {
 void handle_call(SandboxState& state, const httplib::Request& request, const RequestBody& body,
                  httplib::Response& response) {
     const std::string name = request.matches[1];
-    const MethodHandler* handler = is_method_name(name) ? state.methods.find(name) : nullptr;
+    const auto* method = is_method_name(name) ? state.methods.find(name) : nullptr;
     // Every call that reaches a method's turn counts, a faulted one too.
-    state.calls.count(name, handler != nullptr);
+    state.calls.count(name, method != nullptr);
     if (const auto fault = state.faults.find(name); fault && apply_fault(*fault, response)) {
         return;
     }
 
-    if (!handler) {
+    if (!method) {
         answer(response, fail(kNotFound, "unknown method: " + name));
         return;
     }
@@ -73,7 +73,7 @@ void handle_call(SandboxState& state, const httplib::Request& request, const Req
     try {
         std::lock_guard lock(state.db_mutex);
         CallContext context{*state.db, input.params, input.token, state.origin, now_ms()};
-        answer(response, (*handler)(context));
+        answer(response, state.methods.call(*method, context));
     } catch (const std::exception& error) {
         answer(response, fail(kInternal, std::string("sandbox failure: ") + error.what()));
     }

@@ -9,23 +9,11 @@
 namespace sandbox::testing {
 namespace {
 
-std::string text_of(const json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return "";
-    return value.dump();
-}
-
 // As the client reads is_default: the value as a number equals 1.
 bool is_default(const json& address) { return text_of(address["is_default"]) == "1"; }
 
 class AddressesTest : public SandboxTest {
   protected:
-    std::string sign_in(const std::string& phone) const {
-        call_ok("desktop_auth/send_sms", {{"phone", phone}});
-        return call_ok("desktop_auth/sms_login", {{"phone", phone}, {"code", sms_code(phone)}})
-            .value("key", "");
-    }
-
     // As the client's apiPostForm sends it: the token as `key`.
     json call_as(const std::string& method, const std::string& key,
                  httplib::Params params = {}) const {
@@ -33,15 +21,19 @@ class AddressesTest : public SandboxTest {
         return call(method, std::move(params));
     }
 
-    std::vector<json> addresses(const std::string& key) const {
+    // address_list as sent: a list, an object keyed by id, or missing.
+    json address_list(const std::string& key) const {
         const auto envelope = reply_of(client()->Get("/v1/member_address/address_list",
                                                      httplib::Headers{{"token", key}}))
                                   .parsed();
         EXPECT_EQ(envelope["code"], 0) << envelope.dump();
+        return envelope["data"].value("address_list", json::array());
+    }
+
+    // The addresses as the client reads them (an object's values in ascending key order).
+    std::vector<json> addresses(const std::string& key) const {
         std::vector<json> list;
-        for (const auto& address : envelope["data"].value("address_list", json::array())) {
-            list.push_back(address);
-        }
+        for (const auto& address : address_list(key)) list.push_back(address);
         return list;
     }
 
@@ -91,7 +83,10 @@ TEST_F(AddressesTest, OneDefaultAtMostAndDeletingItLeavesNone) {
     EXPECT_TRUE(addresses(key).empty());
 
     const auto first = add(key, form("  李明  ", "45060", "1674", "吉林 延边 延吉 发展区"));
+    // A list in id order comes keyed by id; newest first, as a list.
+    EXPECT_TRUE(address_list(key).contains(first)) << address_list(key).dump();
     const auto second = add(key, form("박지민", "1677", "1677", "吉林 延边 珲春"));
+    EXPECT_TRUE(address_list(key).is_array()) << address_list(key).dump();
     auto list = addresses(key);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_TRUE(defaults_of(list).empty());
@@ -139,16 +134,6 @@ TEST_F(AddressesTest, MembersSeeAndChangeOnlyTheirOwn) {
     }
     EXPECT_EQ(defaults_of(addresses(other)), std::vector<std::string>{theirs});
 
-    // Without a valid session nothing is read or changed.
-    for (const std::string& bad : {std::string(), std::string("not-a-session-token")}) {
-        EXPECT_EQ(call_as("member_address/address_list", bad)["code"], 401);
-        EXPECT_EQ(call_as("member_address/address_add", bad,
-                          form("李明", "45060", "1674", "吉林 延边 延吉 发展区"))["code"],
-                  401);
-        EXPECT_EQ(call_as("member_address/address_default_set", bad, {{"address_id", own}})["code"],
-                  401);
-        EXPECT_EQ(call_as("member_address/address_del", bad, {{"address_id", own}})["code"], 401);
-    }
     EXPECT_EQ(ids_of(addresses(key)), std::vector<std::string>{own});
 
     // The seeded member's book: the default first, and a landline-only address.

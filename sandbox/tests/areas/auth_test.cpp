@@ -17,12 +17,6 @@ class AuthTest : public SandboxTest {
     void age_sms(const std::string& phone, int seconds) const {
         control("/sandbox/sms/age", {{"phone", phone}, {"seconds", seconds}});
     }
-
-    // A new member signed in by SMS: its session answer.
-    json sign_in(const std::string& phone) const {
-        call_ok("desktop_auth/send_sms", {{"phone", phone}});
-        return call_ok("desktop_auth/sms_login", {{"phone", phone}, {"code", sms_code(phone)}});
-    }
 };
 
 std::string error_of(const json& envelope) {
@@ -36,21 +30,19 @@ std::string other_code(const std::string& code) {
     return wrong;
 }
 
-// No product method needs a member yet; this one, registered by the tests alone, answers who is
-// calling, the way every member-only method asks.
-MethodResult whoami(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
-    return ok({{"userid", caller.member->id}});
-}
+// A member method registered by the tests alone: answers who is calling.
+MethodResult whoami(CallContext& context) { return ok({{"userid", context.member_id}}); }
 const AreaRegistration kWhoamiProbe{{
     .name = "auth_probe",
     .seeded_after = {"auth"},
-    .add_methods = [](MethodRegistry& registry) { registry.add("auth_probe", "whoami", whoami); },
+    .add_methods =
+        [](MethodRegistry& registry) {
+            registry.add("auth_probe", "whoami", Access::kMember, whoami);
+        },
 }};
 
 TEST_F(AuthTest, MemberMethodsAnswerCallersThatAreNotSignedIn) {
-    const auto session = sign_in("13912340001");
+    const auto session = session_of("13912340001");
     const std::string token = session["key"];
     const auto member_id = std::stoll(session["userid"].get<std::string>());
 

@@ -9,12 +9,6 @@
 namespace sandbox::testing {
 namespace {
 
-std::string text_of(const json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return "";
-    return value.dump();
-}
-
 double number_of(const json& value) {
     if (value.is_number()) return value.get<double>();
     std::string text = text_of(value);
@@ -37,10 +31,8 @@ struct Member {
 
 class CartTest : public SandboxTest {
   protected:
-    Member sign_in(const std::string& phone) const {
-        call_ok("desktop_auth/send_sms", {{"phone", phone}});
-        const auto session =
-            call_ok("desktop_auth/sms_login", {{"phone", phone}, {"code", sms_code(phone)}});
+    Member sign_in_member(const std::string& phone) const {
+        const auto session = session_of(phone);
         return {session.value("key", ""), text_of(session["userid"])};
     }
 
@@ -58,14 +50,23 @@ class CartTest : public SandboxTest {
         return envelope["data"];
     }
 
-    // cart_list as the client's apiGet sends it, the token in the header; the store groups.
-    json groups(const std::string& token) const {
+    // cart_list as the client's apiGet sends it, the token in the header.
+    json cart_list(const std::string& token) const {
         const auto reply = reply_of(
             client()->Get("/v1/member_cart/cart_list", httplib::Headers{{"token", token}}));
         EXPECT_EQ(reply.status, 200);
         const auto envelope = reply.parsed();
         EXPECT_EQ(envelope["code"], 0) << envelope.dump();
         return envelope["data"]["cart_list"];
+    }
+
+    // The store groups as the client reads them: a group whose items are no list has no lines.
+    json groups(const std::string& token) const {
+        json found = json::array();
+        for (const auto& group : cart_list(token)) {
+            if (group["items"].is_array()) found.push_back(group);
+        }
+        return found;
     }
 
     // The lines of every group, in order, as the screen flattens them.
@@ -104,28 +105,8 @@ class CartTest : public SandboxTest {
 
 using Quantities = std::vector<std::pair<std::string, double>>;
 
-TEST_F(CartTest, EveryCartMethodNeedsAValidSession) {
-    struct Case {
-        const char* method;
-        httplib::Params params;
-    };
-    const Case cases[] = {{"cart_list", {}},
-                          {"cart_add", {{"items_id", "150"}, {"quantity", "1"}}},
-                          {"cart_edit_quantity", {{"cart_id", "1"}, {"quantity", "1"}}},
-                          {"cart_del", {{"cart_id", "1"}}}};
-    for (const auto& c : cases) {
-        for (const std::string token : {"", "not-a-session"}) {
-            EXPECT_EQ(cart_call(c.method, c.params, token)["code"], 401)
-                << c.method << " with token '" << token << "'";
-        }
-    }
-    // The seeded cart the refused calls named is as it was.
-    const auto park = sign_in("13943301122");  // member 10002
-    EXPECT_EQ(quantities(park.token), (Quantities{{"139", 2}, {"135", 3}, {"146", 1}}));
-}
-
 TEST_F(CartTest, LinesAreGroupedByStoreWithTheirProductsPrices) {
-    const auto park = sign_in("13943301122");  // member 10002, whose cart is seeded
+    const auto park = sign_in_member("13943301122");  // member 10002, whose cart is seeded
     const auto seeded = groups(park.token);
     ASSERT_EQ(seeded.size(), 2u);
     EXPECT_EQ(seeded[0]["store_name"], "韩国直邮 · 한국직구");
@@ -155,9 +136,13 @@ TEST_F(CartTest, LinesAreGroupedByStoreWithTheirProductsPrices) {
 }
 
 TEST_F(CartTest, EachMembersCartIsTheirOwnAndOutlivesARestart) {
-    const auto kim = sign_in("13800138000");  // member 10001, no seeded cart
-    const auto other = sign_in("13912345688");
+    const auto kim = sign_in_member("13800138000");  // member 10001, no seeded cart
+    const auto other = sign_in_member("13912345688");
     EXPECT_TRUE(groups(kim.token).empty());
+    // The empty cart's answer: one group whose items are an object.
+    const auto empty = cart_list(kim.token);
+    ASSERT_EQ(empty.size(), 1u) << empty.dump();
+    EXPECT_TRUE(empty[0]["items"].is_object()) << empty.dump();
 
     const auto line = add("141", 2, kim.token);
     add("120", 1, kim.token);
@@ -186,7 +171,7 @@ TEST_F(CartTest, EachMembersCartIsTheirOwnAndOutlivesARestart) {
 }
 
 TEST_F(CartTest, QuantitiesAboveTheStockAreRefusedAndChangeNothing) {
-    const auto member = sign_in("13912345689");
+    const auto member = sign_in_member("13912345689");
     control("/sandbox/mall/stock", {{"items_id", 140}, {"stock", 3}});
     const auto line = add("140", 2, member.token);
 
@@ -229,7 +214,7 @@ TEST_F(CartTest, QuantitiesAboveTheStockAreRefusedAndChangeNothing) {
 }
 
 TEST_F(CartTest, ChangedAndRemovedLinesShowInTheList) {
-    const auto park = sign_in("13943301122");  // member 10002, whose cart is seeded
+    const auto park = sign_in_member("13943301122");  // member 10002, whose cart is seeded
     const auto before = lines(park.token);
     ASSERT_EQ(before.size(), 3u);
 

@@ -15,12 +15,6 @@ constexpr const char* kPhone10001 = "13800138000";
 constexpr const char* kPhone10002 = "13943301122";
 constexpr const char* kPhone10006 = "13500001111";
 
-std::string text_of(const json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return "";
-    return value.dump();
-}
-
 // As the client reads "the first of" several fields.
 std::string first_of(const json& record, std::initializer_list<const char*> names) {
     for (const char* name : names) {
@@ -39,12 +33,6 @@ long long number_of(const json& value) {
 
 class ChatTest : public SandboxTest {
   protected:
-    std::string sign_in(const std::string& phone) const {
-        call_ok("desktop_auth/send_sms", {{"phone", phone}});
-        return call_ok("desktop_auth/sms_login", {{"phone", phone}, {"code", sms_code(phone)}})
-            .value("key", "");
-    }
-
     // apiGet: the token in the header, the parameters in the query.
     json get_as(const std::string& method, const std::string& key,
                 const httplib::Params& query = {}) const {
@@ -487,31 +475,6 @@ TEST_F(ChatTest, ControlPostsForTheOtherSide) {
         EXPECT_EQ(post_json_text("/sandbox/chat/messages", c.body.dump()).status, c.status)
             << c.what;
     }
-}
-
-TEST_F(ChatTest, EveryMethodNeedsSignIn) {
-    for (const std::string bad : {"", "not-a-session-token"}) {
-        for (const char* method : {"member_message_center/summary", "member_message_center/items",
-                                   "member_message_center/chat_conversations"}) {
-            EXPECT_EQ(get_as(method, bad, {{"type", "system"}})["code"], 401) << method;
-        }
-        EXPECT_EQ(
-            call("member_message_center/mark_read", {{"key", bad}, {"type", "system"}})["code"],
-            401);
-        for (const char* method :
-             {"member_chat/prepare_trade_chat", "member_chat/pull_support_messages",
-              "member_chat/send_support_message", "member_chat/active_conversation"}) {
-            EXPECT_EQ(post_as(method, bad,
-                              {{"peer_member_id", 10002},
-                               {"items_id", 10},
-                               {"message", "x"},
-                               {"active", 1}})["code"],
-                      401)
-                << method;
-        }
-    }
-    // Nothing was read on the way.
-    EXPECT_EQ(total_unread(sign_in(kPhone10001)), 12);
 }
 
 TEST_F(SandboxTest, CountsV1CallsUntilReset) {

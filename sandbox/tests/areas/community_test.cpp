@@ -23,12 +23,6 @@ json first_of(const json& record, std::initializer_list<const char*> names) {
     return nullptr;
 }
 
-std::string text_of(const json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return "";
-    return value.dump();
-}
-
 // "As a number": numbers given as text read as numbers.
 long long number_of(const json& value) {
     if (value.is_number()) return value.get<long long>();
@@ -131,13 +125,6 @@ class CommunityTest : public SandboxTest {
         const auto posts = feed({{"keyword", keyword}})["data"]["lists"];
         EXPECT_EQ(posts.size(), 1u) << keyword;
         return posts.empty() ? json() : posts[0];
-    }
-
-    // A new member signed in by SMS: its token.
-    std::string sign_in(const std::string& phone) const {
-        call_ok("desktop_auth/send_sms", {{"phone", phone}});
-        return call_ok("desktop_auth/sms_login", {{"phone", phone}, {"code", sms_code(phone)}})
-            .value("key", "");
     }
 };
 
@@ -263,6 +250,16 @@ TEST_F(CommunityTest, FeedMixesTheRecordFormsAndServesItsPictures) {
     EXPECT_EQ(image.body.substr(image.body.size() - 8, 4), "IEND");
 }
 
+TEST_F(CommunityTest, SomeDetailsComeWithoutArticleInfo) {
+    // Only posts whose listed record already holds the whole text (ids 5, 11, ...).
+    for (const auto& [id, has_info] : {std::pair{"4", true}, std::pair{"5", false},
+                                       std::pair{"8", true}, std::pair{"11", false}}) {
+        const auto envelope = get_call("neighborhood_hub/life_detail", {{"article_id", id}});
+        ASSERT_EQ(envelope["code"], 0) << id << " " << envelope.dump();
+        EXPECT_EQ(envelope["data"].contains("article_info"), has_info) << id;
+    }
+}
+
 TEST_F(CommunityTest, DetailAndCommentsOfALongThread) {
     const auto post = post_found_by("邻里群");
     const auto id = post_id(post);
@@ -345,27 +342,6 @@ TEST_F(CommunityTest, MemberLikesAndCommentsSurviveARestart) {
     EXPECT_EQ(unliked["code"], 0) << unliked.dump();
     EXPECT_FALSE(liked_of(detail(id, token)));
     EXPECT_EQ(likes_of(detail(id)), likes);
-}
-
-TEST_F(CommunityTest, VisitorsCannotLikeOrComment) {
-    const auto id = post_id(post_found_by("快递单号"));
-    const auto target = std::stoll(id);
-    const auto before = detail(id);
-    const auto comments_before = comment_records(comments(id)["data"]).size();
-
-    for (const char* key : {"", "not-a-session-token"}) {
-        const auto like =
-            post_json("member_neighborhood_hub/toggle_like",
-                      {{"target_type", "life"}, {"target_id", target}, {"liked", 1}}, key);
-        EXPECT_EQ(like["code"], 401) << like.dump();
-        const auto comment =
-            post_json("member_neighborhood_hub/add_comment",
-                      {{"target_type", "life"}, {"target_id", target}, {"content", "你好"}}, key);
-        EXPECT_EQ(comment["code"], 401) << comment.dump();
-        EXPECT_FALSE(comment["data"].value("error", "").empty());
-    }
-    EXPECT_EQ(likes_of(detail(id)), likes_of(before));
-    EXPECT_EQ(comment_records(comments(id)["data"]).size(), comments_before);
 }
 
 TEST_F(CommunityTest, BadParametersAreAnsweredWithAnError) {

@@ -10,12 +10,6 @@
 namespace sandbox::testing {
 namespace {
 
-std::string text_of(const json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return "";
-    return value.dump();
-}
-
 // The client's parseNumber: commas dropped, text read as a number.
 double number_of(const json& value) {
     if (value.is_number()) return value.get<double>();
@@ -118,6 +112,11 @@ TEST_F(MallTest, CategoryTreeGivesADozenCategoriesInSeveralForms) {
     ASSERT_EQ(envelope["code"], 0) << envelope.dump();
     const auto& categories = envelope["data"]["category_list"];
     ASSERT_EQ(categories.size(), 12u);
+    // Keyed by id, in ascending order.
+    ASSERT_TRUE(categories.is_object()) << categories.dump();
+    for (const auto& [key, category] : categories.items()) {
+        EXPECT_EQ(key, text_of(first_of(category, {"gc_id", "id"})));
+    }
     std::set<std::string> ids, id_fields;
     bool bilingual = false, one_language = false;
     for (const auto& category : categories) {
@@ -289,6 +288,17 @@ TEST_F(MallTest, DetailGivesTheProductWithItsStoreDescriptionAndServedPhotos) {
         EXPECT_EQ(cover.status, 200);
     }
     EXPECT_EQ(photo_forms, (std::set<std::string>{"list", "text", "text with an empty entry"}));
+
+    // The store is store_info's alone: items_info may still carry an older name of the store,
+    // and some products come without store_info.
+    const auto renamed = detail("122")["data"];
+    EXPECT_EQ(text_of(renamed["store_info"]["store_name"]),
+              text_of(listed.at("122")["store_name"]));
+    EXPECT_NE(text_of(renamed["items_info"]["store_name"]),
+              text_of(renamed["store_info"]["store_name"]));
+    const auto storeless = detail("127");
+    EXPECT_EQ(storeless["code"], 0);
+    EXPECT_FALSE(storeless["data"].contains("store_info")) << storeless["data"].dump();
 
     struct Case {
         const char* id;

@@ -13,12 +13,6 @@
 namespace sandbox::testing {
 namespace {
 
-std::string text_of(const json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return "";
-    return value.dump();
-}
-
 // The client's parseNumber: commas dropped, text read as a number.
 double number_of(const json& value) {
     if (value.is_number()) return value.get<double>();
@@ -91,12 +85,6 @@ class MarketTest : public SandboxTest {
         return items;
     }
 
-    std::string sign_in(const std::string& phone) const {
-        call_ok("desktop_auth/send_sms", {{"phone", phone}});
-        return call_ok("desktop_auth/sms_login", {{"phone", phone}, {"code", sms_code(phone)}})
-            .value("key", "");
-    }
-
     json member_call(const std::string& method, httplib::Params params,
                      const std::string& token) const {
         params.emplace("key", token);
@@ -108,7 +96,11 @@ class MarketTest : public SandboxTest {
             member_call("member_favorites/favorites_check", {{"items_ids", ids}}, token);
         EXPECT_EQ(envelope["code"], 0) << envelope.dump();
         std::set<std::string> found;
-        for (const auto& id : envelope["data"]["favorite_ids"]) found.insert(text_of(id));
+        for (const auto& id : envelope["data"]["favorite_ids"]) {
+            // Even ids come as numbers, odd ones as text.
+            EXPECT_EQ(id.is_number(), std::stoll(text_of(id)) % 2 == 0) << id.dump();
+            found.insert(text_of(id));
+        }
         return found;
     }
 
@@ -393,33 +385,6 @@ TEST_F(MarketTest, ABlockedSellersListingsDisappearForThatMemberOnly) {
     // Nobody blocks themselves: listing 20 is member 10001's own.
     const auto own = sign_in("13800138000");
     EXPECT_EQ(block("20", "10001", own)["code"], 400);
-}
-
-TEST_F(MarketTest, MemberMethodsRefuseVisitors) {
-    const std::pair<const char*, httplib::Params> calls[] = {
-        {"member_favorites/favorites_check", {{"items_ids", "1,2"}}},
-        {"member_favorites/favorites_add", {{"items_id", "1"}}},
-        {"member_favorites/favorites_del", {{"fav_id", "1"}}},
-        {"member_inform/inform_add",
-         {{"action_type", "report"},
-          {"reason", "r"},
-          {"content_type", "personal_used"},
-          {"content_id", "1"}}},
-        {"member_ugc_block/block_add",
-         {{"action_type", "block"},
-          {"reason", "r"},
-          {"content_type", "personal_used"},
-          {"content_id", "1"},
-          {"target_author_id", "20001"},
-          {"block_state", "1"}}},
-    };
-    for (const auto& [method, params] : calls) {
-        for (const char* key : {"", "not-a-session-token"}) {
-            auto with_key = params;
-            if (*key) with_key.emplace("key", key);
-            EXPECT_EQ(call(method, with_key)["code"], 401) << method << " key=" << key;
-        }
-    }
 }
 
 TEST_F(MarketTest, BadParametersAreAnsweredWithAnEnvelopeError) {

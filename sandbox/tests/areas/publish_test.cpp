@@ -44,12 +44,6 @@ const std::string kJpeg(
     "\x02\x11\x03\x11\x00\x3f\x00\xc7\xaf\x34\xfb\x53\xff\xd9",
     630);
 
-std::string text_of(const json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_null()) return "";
-    return value.dump();
-}
-
 // A list given as an array or as an object keyed by id.
 std::vector<json> records_of(const json& list) {
     std::vector<json> records;
@@ -74,12 +68,6 @@ std::string path_of(const std::string& url) {
 
 class PublishTest : public SandboxTest {
   protected:
-    std::string sign_in(const std::string& phone) const {
-        call_ok("desktop_auth/send_sms", {{"phone", phone}});
-        return call_ok("desktop_auth/sms_login", {{"phone", phone}, {"code", sms_code(phone)}})
-            .value("key", "");
-    }
-
     json get_call(const std::string& method, const httplib::Params& query,
                   const std::string& token = "") const {
         httplib::Headers headers;
@@ -110,17 +98,23 @@ class PublishTest : public SandboxTest {
         return reply.parsed();
     }
 
+    // The name in an upload's answer, as the client reads it: the first of four fields.
+    static std::string name_in(const json& data) {
+        for (const char* name : {"image_name", "file_id", "file_name", "path"}) {
+            const auto text = text_of(data.value(name, json()));
+            if (!text.empty()) return text;
+        }
+        return "";
+    }
+
     // The stored name of a successful upload, as the client reads it.
     std::string uploaded_name(const std::string& method, const std::string& bytes,
                               const std::string& key) const {
         const auto envelope = upload(method, bytes, "photo.jpg", key);
         EXPECT_EQ(envelope["code"], 0) << envelope.dump();
-        for (const char* name : {"image_name", "file_id", "file_name", "path"}) {
-            const auto text = text_of(envelope["data"].value(name, json()));
-            if (!text.empty()) return text;
-        }
-        ADD_FAILURE() << "no name in " << envelope.dump();
-        return "";
+        const auto name = name_in(envelope["data"]);
+        if (name.empty()) ADD_FAILURE() << "no name in " << envelope.dump();
+        return name;
     }
 
     json categories(const std::string& parent, const std::string& key) const {
@@ -179,7 +173,6 @@ TEST_F(PublishTest, RegionTreeListsTheCitiesWithYanjisDistricts) {
 }
 
 TEST_F(PublishTest, CategoriesComeLevelByLevelDownToTheLeaves) {
-    EXPECT_EQ(categories("", "")["code"], 401);
     const auto key = sign_in("13912345611");
 
     const auto top = records_of(categories("", key)["data"]["category_list"]);
@@ -220,7 +213,7 @@ TEST_F(PublishTest, UploadsAreCheckedAsImagesAndServedBackByTheirNames) {
         const auto envelope = upload(c.method, c.bytes, "IMG_0001.HEIC", key);
         ASSERT_EQ(envelope["code"], 0) << envelope.dump();
         const auto& data = envelope["data"];
-        const std::string name = text_of(data.value("image_name", data.value("file_name", json())));
+        const std::string name = name_in(data);
         const std::string url = text_of(data.value("image_url", data.value("file_url", json())));
         // The sandbox names the file by its content, never by the name it came with.
         EXPECT_EQ(name.find("IMG_0001"), std::string::npos) << name;
@@ -242,14 +235,42 @@ TEST_F(PublishTest, UploadsAreCheckedAsImagesAndServedBackByTheirNames) {
     for (const auto& c :
          {Refused{"text named .jpg", "not a picture at all", key, 400},
           Refused{"HTML", "<html><script>alert(1)</script></html>", key, 400},
-          Refused{"empty file", "", key, 400}, Refused{"over 10 MiB", oversized, key, 400},
-          Refused{"no session", kJpeg, "", 401}}) {
+          Refused{"empty file", "", key, 400}, Refused{"over 10 MiB", oversized, key, 400}}) {
         for (const char* method :
              {"member_personal_store/image_upload", "member_neighborhood_hub/life_image_upload"}) {
             const auto envelope = upload(method, c.bytes, "photo.jpg", c.key);
             EXPECT_EQ(envelope["code"], c.code) << c.what << " " << method << envelope.dump();
         }
     }
+}
+
+TEST_F(PublishTest, UploadNamesComeUnderEveryFieldTheClientReads) {
+    const auto key = sign_in("13912345614");
+    struct Method {
+        const char* method;
+        std::vector<const char*> fields;  // the name's field for the first, second, third upload
+    };
+    for (const auto& c :
+         {Method{"member_personal_store/image_upload", {"image_name", "file_id", "image_name"}},
+          Method{"member_neighborhood_hub/life_image_upload",
+                 {"file_name", "path", "file_name"}}}) {
+        for (const char* field : c.fields) {
+            const auto data = upload(c.method, kJpeg, "photo.jpg", key)["data"];
+            EXPECT_FALSE(text_of(data.value(field, json())).empty())
+                << c.method << " " << data.dump();
+            EXPECT_EQ(data.size(), 2u)
+                << c.method << " " << data.dump();  // the name and the address
+        }
+    }
+
+    // Asked by the control, the next upload succeeds without any name; the one after has one.
+    control("/sandbox/publish/nameless-uploads", {{"count", 1}});
+    const auto nameless = upload("member_personal_store/image_upload", kJpeg, "photo.jpg", key);
+    EXPECT_EQ(nameless["code"], 0) << nameless.dump();
+    EXPECT_EQ(name_in(nameless["data"]), "") << nameless.dump();
+    EXPECT_FALSE(text_of(nameless["data"].value("image_url", json())).empty()) << nameless.dump();
+    EXPECT_NE(uploaded_name("member_neighborhood_hub/life_image_upload", kJpeg, key), "");
+    EXPECT_EQ(post_json_text("/sandbox/publish/nameless-uploads", R"({"count":"x"})").status, 400);
 }
 
 TEST_F(PublishTest, PublishedListingIsFirstInTheMarketWithItsPhotos) {
@@ -322,8 +343,6 @@ TEST_F(PublishTest, ListingsThatCannotBeFiledAreRefused) {
         EXPECT_EQ(post_json("member_personal_store/publish_items", params, key)["code"], c.code)
             << c.what;
     }
-    EXPECT_EQ(post_json("member_personal_store/publish_items", listing_params({}), "")["code"],
-              401);
 
     // None of them reached the market; a free listing in a city without districts does.
     auto free = listing_params(json::array());
@@ -357,7 +376,6 @@ TEST_F(PublishTest, PublishedPostIsFirstOnTheBoardWithItsPhotos) {
                       {"address", "吉林 延边 延吉 公园区"},
                       {"latitude", 0},
                       {"longitude", 0}};
-    EXPECT_EQ(post_json("member_neighborhood_hub/publish_life", params, "")["code"], 401);
     auto unknown_class = params;
     unknown_class["class_id"] = 99;
     EXPECT_EQ(post_json("member_neighborhood_hub/publish_life", unknown_class, key)["code"], 400);

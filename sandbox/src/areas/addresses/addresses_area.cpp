@@ -1,5 +1,5 @@
 // The address book area: members' delivery addresses inside the region, at most one of them
-// the default. Seeded after auth (whose members keep some) and publish (whose places they name).
+// the default. Seeded after auth (whose members keep some) and regions (whose places they name).
 #include "areas/addresses/addresses_area.h"
 
 #include "core/area.h"
@@ -10,7 +10,7 @@ namespace {
 
 const AreaRegistration kRegistration{{
     .name = "addresses",
-    .seeded_after = {"auth", "publish"},
+    .seeded_after = {"auth", "regions"},
     // area_id: the district, or the city when it has none; area_info: the region path as the
     // member's client wrote it.
     .schema = "CREATE TABLE IF NOT EXISTS member_addresses ("

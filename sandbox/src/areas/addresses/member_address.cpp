@@ -5,9 +5,9 @@
 
 #include "areas/addresses/addresses_area.h"
 #include "areas/auth/members.h"
-#include "areas/publish/regions.h"
-#include "areas/publish/texts.h"
+#include "areas/regions/regions.h"
 #include "core/call_values.h"
+#include "core/list_forms.h"
 
 namespace sandbox::addresses {
 
@@ -21,16 +21,16 @@ constexpr std::size_t kMaxAddressCharacters = 200;
 
 // The default first, then the newest.
 MethodResult address_list(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     json list = json::array();
+    std::vector<std::int64_t> ids;
     auto rows = context.db.prepare(
         "SELECT id, true_name, mob_phone, tel_phone, area_id, city_id, area_info, address,"
         " zipcode, is_default FROM member_addresses WHERE member_id = ?"
         " ORDER BY is_default DESC, id DESC",
-        caller.member->id);
+        context.member_id);
     while (rows.step()) {
         const auto id = rows.int64(0);
+        ids.push_back(id);
         // Even ids carry their numbers as text, the way older records of the service do.
         const bool as_text = id % 2 == 0;
         auto number = [as_text](std::int64_t value) {
@@ -38,7 +38,7 @@ MethodResult address_list(CallContext& context) {
         };
         list.push_back(
             {{"address_id", number(id)},
-             {"member_id", number(caller.member->id)},
+             {"member_id", number(context.member_id)},
              {"true_name", rows.text(1)},
              {"mob_phone", rows.text(2)},
              {"tel_phone", rows.text(3)},
@@ -51,7 +51,7 @@ MethodResult address_list(CallContext& context) {
     }
     // A member without addresses gets no list at all.
     if (list.empty()) return ok(json::object());
-    return ok({{"address_list", list}});
+    return ok({{"address_list", keyed_when_ascending(std::move(list), ids)}});
 }
 
 bool is_mobile_number(const std::string& text) {
@@ -79,14 +79,12 @@ void clear_default(Db& db, std::int64_t member_id) {
 }
 
 MethodResult address_add(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto& params = context.params;
-    const auto member_id = caller.member->id;
+    const auto member_id = context.member_id;
 
-    auto name = publish::read_text(params, "true_name", kMaxNameCharacters);
+    auto name = read_text(params, "true_name", kMaxNameCharacters);
     if (name.failure) return *name.failure;
-    auto address = publish::read_text(params, "address", kMaxAddressCharacters);
+    auto address = read_text(params, "address", kMaxAddressCharacters);
     if (address.failure) return *address.failure;
 
     const auto mobile = params.get_trimmed("mob_phone").value_or("");
@@ -99,7 +97,7 @@ MethodResult address_add(CallContext& context) {
         return fail(kBadRequest, "tel_phone is not a phone number: " + landline);
     }
 
-    const auto place = publish::read_place(context.db, params);
+    const auto place = regions::read_place(context.db, params);
     if (!place.place) return fail(kBadRequest, place.error);
     // The path as the client wrote it; the sandbox's own when none came.
     auto area_info =
@@ -151,13 +149,11 @@ OwnAddress read_own_address(CallContext& context, std::int64_t member_id) {
 }
 
 MethodResult address_default_set(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
-    const auto address = read_own_address(context, caller.member->id);
+    const auto address = read_own_address(context, context.member_id);
     if (address.failure) return *address.failure;
 
     Transaction transaction(context.db);
-    clear_default(context.db, caller.member->id);
+    clear_default(context.db, context.member_id);
     context.db.prepare("UPDATE member_addresses SET is_default = 1 WHERE id = ?", address.id).run();
     transaction.commit();
     return ok("1");
@@ -165,9 +161,7 @@ MethodResult address_default_set(CallContext& context) {
 
 // Deleting the default leaves the member without one: no other address is promoted.
 MethodResult address_del(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
-    const auto address = read_own_address(context, caller.member->id);
+    const auto address = read_own_address(context, context.member_id);
     if (address.failure) return *address.failure;
     context.db.prepare("DELETE FROM member_addresses WHERE id = ?", address.id).run();
     return ok("1");
@@ -176,10 +170,10 @@ MethodResult address_del(CallContext& context) {
 }  // namespace
 
 void add_address_methods(MethodRegistry& registry) {
-    registry.add("member_address", "address_list", address_list);
-    registry.add("member_address", "address_add", address_add);
-    registry.add("member_address", "address_default_set", address_default_set);
-    registry.add("member_address", "address_del", address_del);
+    registry.add("member_address", "address_list", Access::kMember, address_list);
+    registry.add("member_address", "address_add", Access::kMember, address_add);
+    registry.add("member_address", "address_default_set", Access::kMember, address_default_set);
+    registry.add("member_address", "address_del", Access::kMember, address_del);
 }
 
 }  // namespace sandbox::addresses

@@ -2,6 +2,7 @@
 // (desktop_auth). Seeded members; no seed rows for sign-in state.
 #include "areas/auth/auth_area.h"
 
+#include "areas/auth/members.h"
 #include "core/area.h"
 
 namespace sandbox::auth {
@@ -9,6 +10,8 @@ namespace sandbox::auth {
 namespace {
 
 void add_methods(MethodRegistry& registry) {
+    // Sessions are this area's: it tells every member method who calls.
+    registry.set_member_lookup(identify_member);
     add_sms_methods(registry);
     add_qr_methods(registry);
 }

@@ -58,12 +58,12 @@ std::int64_t viewer_id(CallContext& context) {
     return member_for_token(context.db, context.token).value_or(0);
 }
 
-Caller require_member(CallContext& context) {
-    if (context.token.empty()) return {std::nullopt, fail(kUnauthorized, "sign-in required")};
+std::variant<std::int64_t, MethodResult> identify_member(CallContext& context) {
+    if (context.token.empty()) return fail(kUnauthorized, "sign-in required");
     const auto id = member_for_token(context.db, context.token);
-    auto member = id ? find_member(context.db, *id) : std::nullopt;
-    if (!member) return {std::nullopt, fail(kUnauthorized, "the session token is not valid")};
-    return {std::move(member), MethodResult{}};
+    const auto member = id ? find_member(context.db, *id) : std::nullopt;
+    if (!member) return fail(kUnauthorized, "the session token is not valid");
+    return member->id;
 }
 
 std::string public_url(const std::string& origin, const std::string& path) {

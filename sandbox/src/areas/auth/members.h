@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <variant>
 
 #include "core/db.h"
 #include "core/method_registry.h"
@@ -29,12 +30,9 @@ std::string open_session(Db& db, std::int64_t member_id, const std::string& clie
                          std::int64_t now_ms);
 std::optional<std::int64_t> member_for_token(Db& db, const std::string& token);
 
-// The calling member, or a failure envelope (code 401) to answer with.
-struct Caller {
-    std::optional<Member> member;
-    MethodResult failure;
-};
-Caller require_member(CallContext& context);
+// The member whose session token came with the call, or the failure (code 401) a visitor is
+// answered with. The registry asks it before every member method (Access::kMember).
+std::variant<std::int64_t, MethodResult> identify_member(CallContext& context);
 // The calling member's id when a valid token came with the call; 0 for a visitor. For methods
 // that anyone may call, so a bad token is read as a visitor.
 std::int64_t viewer_id(CallContext& context);

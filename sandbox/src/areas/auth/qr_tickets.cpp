@@ -155,9 +155,9 @@ std::optional<std::string> newest_pending_qr_ticket(Db& db) {
 }
 
 void add_qr_methods(MethodRegistry& registry) {
-    registry.add("desktop_auth", "create", create_ticket);
-    registry.add("desktop_auth", "status", ticket_status);
-    registry.add("desktop_auth", "cancel", cancel_ticket);
+    registry.add("desktop_auth", "create", Access::kAnyone, create_ticket);
+    registry.add("desktop_auth", "status", Access::kAnyone, ticket_status);
+    registry.add("desktop_auth", "cancel", Access::kAnyone, cancel_ticket);
 }
 
 }  // namespace sandbox::auth

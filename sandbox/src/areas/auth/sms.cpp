@@ -121,8 +121,8 @@ bool age_last_sms(Db& db, const std::string& phone, std::int64_t ms) {
 }
 
 void add_sms_methods(MethodRegistry& registry) {
-    registry.add("desktop_auth", "send_sms", send_sms);
-    registry.add("desktop_auth", "sms_login", sms_login);
+    registry.add("desktop_auth", "send_sms", Access::kAnyone, send_sms);
+    registry.add("desktop_auth", "sms_login", Access::kAnyone, sms_login);
 }
 
 }  // namespace sandbox::auth

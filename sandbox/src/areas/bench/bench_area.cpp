@@ -33,8 +33,8 @@ MethodResult bytes(CallContext& context) {
 }
 
 void add_methods(MethodRegistry& registry) {
-    registry.add("sandbox_bench", "ping", ping);
-    registry.add("sandbox_bench", "bytes", bytes);
+    registry.add("sandbox_bench", "ping", Access::kAnyone, ping);
+    registry.add("sandbox_bench", "bytes", Access::kAnyone, bytes);
 }
 
 const AreaRegistration kRegistration{{

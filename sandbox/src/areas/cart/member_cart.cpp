@@ -104,12 +104,9 @@ json line_record(const Line& line, const Product& product, const std::string& or
 
 // Store groups in the order of their oldest line; lines oldest first.
 MethodResult cart_list(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
-
     json groups = json::array();
     std::map<std::int64_t, std::size_t> group_of_store;
-    for (const auto& line : member_lines(context.db, caller.member->id)) {
+    for (const auto& line : member_lines(context.db, context.member_id)) {
         const auto product = mall::find_product(context.db, line.product_id);
         if (!product) continue;
         auto at = group_of_store.find(product->store_id);
@@ -122,13 +119,16 @@ MethodResult cart_list(CallContext& context) {
         }
         groups[at->second]["items"].push_back(line_record(line, *product, context.origin));
     }
+    // An empty cart still comes with one group, of no store, whose items are an empty object
+    // rather than a list.
+    if (groups.empty()) {
+        groups.push_back({{"store_id", "0"}, {"store_name", ""}, {"items", json::object()}});
+    }
     return ok({{"cart_list", groups}});
 }
 
 // Adding a product already in the cart adds to its line.
 MethodResult cart_add(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto id = read_id(context.params, "items_id");
     if (id.failure) return *id.failure;
     const auto quantity = read_quantity(context.params, 1);
@@ -136,7 +136,7 @@ MethodResult cart_add(CallContext& context) {
     const auto product = mall::find_product(context.db, id.value);
     if (!product) return fail(kNotFound, "the product does not exist");
 
-    const auto member_id = caller.member->id;
+    const auto member_id = context.member_id;
     const auto existing = line_of_product(context.db, member_id, product->id);
     const auto wanted = quantity.value + (existing ? existing->quantity : 0);
     if (auto refusal = beyond_stock(*product, wanted)) return *refusal;
@@ -149,13 +149,11 @@ MethodResult cart_add(CallContext& context) {
 }
 
 MethodResult cart_edit_quantity(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto id = read_id(context.params, "cart_id");
     if (id.failure) return *id.failure;
     const auto quantity = read_quantity(context.params, 0);
     if (quantity.failure) return *quantity.failure;
-    const auto member_id = caller.member->id;
+    const auto member_id = context.member_id;
     const auto line = find_line(context.db, member_id, id.value);
     if (!line) return fail(kNotFound, "the cart line does not exist");
     const auto product = mall::find_product(context.db, line->product_id);
@@ -169,11 +167,9 @@ MethodResult cart_edit_quantity(CallContext& context) {
 }
 
 MethodResult cart_del(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto id = read_id(context.params, "cart_id");
     if (id.failure) return *id.failure;
-    const auto member_id = caller.member->id;
+    const auto member_id = context.member_id;
     if (!find_line(context.db, member_id, id.value)) {
         return fail(kNotFound, "the cart line does not exist");
     }
@@ -185,10 +181,10 @@ MethodResult cart_del(CallContext& context) {
 }  // namespace
 
 void add_member_cart_methods(MethodRegistry& registry) {
-    registry.add("member_cart", "cart_list", cart_list);
-    registry.add("member_cart", "cart_add", cart_add);
-    registry.add("member_cart", "cart_edit_quantity", cart_edit_quantity);
-    registry.add("member_cart", "cart_del", cart_del);
+    registry.add("member_cart", "cart_list", Access::kMember, cart_list);
+    registry.add("member_cart", "cart_add", Access::kMember, cart_add);
+    registry.add("member_cart", "cart_edit_quantity", Access::kMember, cart_edit_quantity);
+    registry.add("member_cart", "cart_del", Access::kMember, cart_del);
 }
 
 }  // namespace sandbox::cart

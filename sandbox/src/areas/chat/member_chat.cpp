@@ -23,8 +23,6 @@ json number_or_text(std::int64_t value, bool as_text) {
 // The listing's seller and the conversation about it with the caller, made when new. Asking
 // about one's own listing is refused.
 MethodResult prepare_trade_chat(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto& params = context.params;
     if (!params.get_trimmed("items_id")) return missing_parameter("items_id");
     std::int64_t listing_id = 0;
@@ -35,14 +33,14 @@ MethodResult prepare_trade_chat(CallContext& context) {
     if (scene != "personal_used") return fail(kBadRequest, "unsupported sale_scene: " + scene);
     const auto listing = market::find_listing(context.db, listing_id);
     if (!listing) return fail(kNotFound, "the listing does not exist");
-    if (listing->seller_id == caller.member->id) {
+    if (listing->seller_id == context.member_id) {
         return fail(kBadRequest, "a member cannot chat about their own listing");
     }
 
     Params conversation_params;
     conversation_params.set("peer_member_id", std::to_string(listing->seller_id));
     conversation_params.set("items_id", std::to_string(listing->id));
-    auto resolution = resolve_conversation(context.db, caller.member->id, conversation_params);
+    auto resolution = resolve_conversation(context.db, context.member_id, conversation_params);
     if (resolution.failure) return *resolution.failure;
     ensure_conversation(context.db, resolution.conversation, context.now_ms / 1000);
 
@@ -89,10 +87,8 @@ json message_record(const Statement& row, std::int64_t caller_id, const Side& se
 // The messages after since_m_id, oldest first, at most `limit`; those that reach the caller
 // are read from then on. A conversation not started yet has none.
 MethodResult pull_support_messages(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto& params = context.params;
-    auto resolution = resolve_conversation(context.db, caller.member->id, params);
+    auto resolution = resolve_conversation(context.db, context.member_id, params);
     if (resolution.failure) return *resolution.failure;
     const auto& conversation = resolution.conversation;
     std::int64_t since = 0, limit = 0;
@@ -108,7 +104,7 @@ MethodResult pull_support_messages(CallContext& context) {
     std::int64_t last = since;
     if (conversation.exists) {
         const bool korean = wants_korean(context);
-        const auto self = side_of(context.db, caller.member->id, conversation.listing_id, korean);
+        const auto self = side_of(context.db, context.member_id, conversation.listing_id, korean);
         const auto peer =
             side_of(context.db, conversation.peer_id, conversation.listing_id, korean);
         const auto now_s = context.now_ms / 1000;
@@ -118,23 +114,21 @@ MethodResult pull_support_messages(CallContext& context) {
             conversation.key, since, limit);
         while (rows.step()) {
             messages.push_back(
-                message_record(rows, caller.member->id, self, peer, context.origin, now_s));
+                message_record(rows, context.member_id, self, peer, context.origin, now_s));
             last = rows.int64(0);
         }
         context.db
             .prepare(
                 "UPDATE chat_messages SET read = 1 WHERE conversation_key = ? AND receiver_id = ?"
                 " AND id <= ? AND read = 0",
-                conversation.key, caller.member->id, last)
+                conversation.key, context.member_id, last)
             .run();
     }
     return ok({{"messages", messages}, {"last_m_id", last}});
 }
 
 MethodResult send_support_message(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
-    auto resolution = resolve_conversation(context.db, caller.member->id, context.params);
+    auto resolution = resolve_conversation(context.db, context.member_id, context.params);
     if (resolution.failure) return *resolution.failure;
     auto& conversation = resolution.conversation;
     const auto message = read_message_text(context.params.get("message"));
@@ -152,16 +146,14 @@ MethodResult send_support_message(CallContext& context) {
     const auto now_s = context.now_ms / 1000;
     ensure_conversation(context.db, conversation, now_s);
     const auto id =
-        add_message(context.db, conversation, caller.member->id, "text", message.text, "", now_s);
+        add_message(context.db, conversation, context.member_id, "text", message.text, "", now_s);
     return ok({{"sent", 1}, {"m_id", id}, {key_field, conversation.key}});
 }
 
 // active 1: the caller is looking at the conversation; active 0: no longer (only when it is
 // the one last marked).
 MethodResult active_conversation(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
-    auto resolution = resolve_conversation(context.db, caller.member->id, context.params);
+    auto resolution = resolve_conversation(context.db, context.member_id, context.params);
     if (resolution.failure) return *resolution.failure;
     const auto& conversation = resolution.conversation;
     const auto active = context.params.get_trimmed("active");
@@ -172,13 +164,13 @@ MethodResult active_conversation(CallContext& context) {
             .prepare(
                 "INSERT OR REPLACE INTO chat_active (member_id, conversation_key, peer_member_id,"
                 " listing_id, updated_at) VALUES (?, ?, ?, ?, ?)",
-                caller.member->id, conversation.key, conversation.peer_id, conversation.listing_id,
+                context.member_id, conversation.key, conversation.peer_id, conversation.listing_id,
                 context.now_ms / 1000)
             .run();
     } else {
         context.db
             .prepare("DELETE FROM chat_active WHERE member_id = ? AND conversation_key = ?",
-                     caller.member->id, conversation.key)
+                     context.member_id, conversation.key)
             .run();
     }
     return ok({{"active", *active == "1" ? 1 : 0}});
@@ -187,10 +179,10 @@ MethodResult active_conversation(CallContext& context) {
 }  // namespace
 
 void add_member_chat_methods(MethodRegistry& registry) {
-    registry.add("member_chat", "prepare_trade_chat", prepare_trade_chat);
-    registry.add("member_chat", "pull_support_messages", pull_support_messages);
-    registry.add("member_chat", "send_support_message", send_support_message);
-    registry.add("member_chat", "active_conversation", active_conversation);
+    registry.add("member_chat", "prepare_trade_chat", Access::kMember, prepare_trade_chat);
+    registry.add("member_chat", "pull_support_messages", Access::kMember, pull_support_messages);
+    registry.add("member_chat", "send_support_message", Access::kMember, send_support_message);
+    registry.add("member_chat", "active_conversation", Access::kMember, active_conversation);
 }
 
 }  // namespace sandbox::chat

@@ -10,6 +10,7 @@
 #include "areas/chat/conversations.h"
 #include "areas/market/listings.h"
 #include "core/call_values.h"
+#include "core/paging.h"
 
 namespace sandbox::chat {
 
@@ -19,8 +20,7 @@ using nlohmann::json;
 
 constexpr std::array<const char*, 5> kCategories = {"system", "interaction", "activity", "mall",
                                                     "community"};
-constexpr std::int64_t kDefaultPageSize = 30;
-constexpr std::int64_t kMaxPageSize = 100;
+constexpr PagingRule kPaging{.default_size = 30, .page_name = "page", .size_name = "page_size"};
 constexpr std::int64_t kDefaultConversations = 60;
 constexpr std::int64_t kMaxConversations = 100;
 
@@ -53,9 +53,7 @@ json count_value(const std::string& category, std::int64_t count) {
 }
 
 MethodResult summary(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
-    const auto member_id = caller.member->id;
+    const auto member_id = context.member_id;
     const auto now_s = context.now_ms / 1000;
     json categories = json::object();
     for (const std::string category : kCategories) {
@@ -138,23 +136,15 @@ json notification_record(const Statement& row, const std::string& category,
 
 // A page of one category, newest first.
 MethodResult items(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto& params = context.params;
     const auto category = read_category(params);
     if (category.failure) return *category.failure;
-    std::int64_t page = 1, page_size = kDefaultPageSize;
-    if (auto error = read_whole_number(params, "page", 1, 1, page)) {
-        return fail(kBadRequest, *error);
-    }
-    if (auto error = read_whole_number(params, "page_size", kDefaultPageSize, 1, page_size)) {
-        return fail(kBadRequest, *error);
-    }
-    page_size = std::min(page_size, kMaxPageSize);
+    PageRequest page;
+    if (auto error = read_page(params, kPaging, page)) return fail(kBadRequest, *error);
 
     auto total_row = context.db.prepare(
         "SELECT count(*) FROM chat_notifications WHERE member_id = ? AND category = ?",
-        caller.member->id, category.name);
+        context.member_id, category.name);
     total_row.step();
     const auto total = total_row.int64(0);
     json list = json::array();
@@ -162,13 +152,12 @@ MethodResult items(CallContext& context) {
         "SELECT id, title, body, actor, image, created_at, read FROM chat_notifications"
         " WHERE member_id = ? AND category = ? ORDER BY created_at DESC, id DESC"
         " LIMIT ? OFFSET ?",
-        caller.member->id, category.name, page_size, (page - 1) * page_size);
+        context.member_id, category.name, page.size, page.offset());
     const auto now_s = context.now_ms / 1000;
     while (rows.step()) {
         list.push_back(notification_record(rows, category.name, context.origin, now_s));
     }
-    const auto pages = static_cast<int>((total + page_size - 1) / page_size);
-    return ok_page({{"items", list}, {"total", total}}, page * page_size < total, pages);
+    return ok_page_of({{"items", list}, {"total", total}}, page, total);
 }
 
 // The listing a trade conversation is about, in one of two record forms by the listing's id.
@@ -195,9 +184,7 @@ json item_record(const market::Listing& listing, const std::string& origin) {
 // key as support_conversation_key (and id) and an empty list for item; trade conversations
 // carry their listing in one of two forms; the rest name the other member only.
 MethodResult chat_conversations(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
-    const auto member_id = caller.member->id;
+    const auto member_id = context.member_id;
     std::int64_t limit = kDefaultConversations;
     if (auto error = read_whole_number(context.params, "limit", kDefaultConversations, 1, limit)) {
         return fail(kBadRequest, *error);
@@ -253,21 +240,19 @@ MethodResult chat_conversations(CallContext& context) {
 }
 
 MethodResult mark_read(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto category = read_category(context.params);
     if (category.failure) return *category.failure;
     context.db
         .prepare(
             "UPDATE chat_notifications SET read = 1 WHERE member_id = ? AND category = ?"
             " AND read = 0",
-            caller.member->id, category.name)
+            context.member_id, category.name)
         .run();
     auto marked = static_cast<std::int64_t>(context.db.changes());
     if (category.name == "interaction") {
         context.db
             .prepare("UPDATE chat_messages SET read = 1 WHERE receiver_id = ? AND read = 0",
-                     caller.member->id)
+                     context.member_id)
             .run();
         marked += context.db.changes();
     }
@@ -277,10 +262,11 @@ MethodResult mark_read(CallContext& context) {
 }  // namespace
 
 void add_message_center_methods(MethodRegistry& registry) {
-    registry.add("member_message_center", "summary", summary);
-    registry.add("member_message_center", "items", items);
-    registry.add("member_message_center", "chat_conversations", chat_conversations);
-    registry.add("member_message_center", "mark_read", mark_read);
+    registry.add("member_message_center", "summary", Access::kMember, summary);
+    registry.add("member_message_center", "items", Access::kMember, items);
+    registry.add("member_message_center", "chat_conversations", Access::kMember,
+                 chat_conversations);
+    registry.add("member_message_center", "mark_read", Access::kMember, mark_read);
 }
 
 }  // namespace sandbox::chat

@@ -5,6 +5,7 @@
 #include "areas/auth/members.h"
 #include "areas/community/community_area.h"
 #include "areas/community/posts.h"
+#include "core/paging.h"
 
 namespace sandbox::community {
 
@@ -12,8 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::int64_t kDefaultPageSize = 50;
-constexpr std::int64_t kMaxPageSize = 100;
+constexpr PagingRule kPaging{.default_size = 50};
 
 // The service formats comment times itself, in the region's time (UTC+8).
 std::string display_time(std::int64_t unix_seconds) {
@@ -64,15 +64,8 @@ MethodResult comment_list(CallContext& context) {
     const auto target = read_target(context);
     if (target.failure) return *target.failure;
 
-    std::int64_t page = 1, limit = kDefaultPageSize;
-    for (auto [name, out] : {std::pair{"curpage", &page}, std::pair{"limit", &limit}}) {
-        if (const auto text = context.params.get_trimmed(name)) {
-            const auto value = whole_number(*text);
-            if (!value || *value < 1) return fail(kBadRequest, std::string("invalid ") + name);
-            *out = *value;
-        }
-    }
-    limit = std::min(limit, kMaxPageSize);
+    PageRequest page;
+    if (auto error = read_page(context.params, kPaging, page)) return fail(kBadRequest, *error);
 
     // Newest first, so the first page always holds the latest comments.
     auto rows = context.db.prepare(
@@ -80,7 +73,7 @@ MethodResult comment_list(CallContext& context) {
         " coalesce(m.avatar, ''), k.content, k.created_at"
         " FROM community_comments k LEFT JOIN members m ON m.id = k.member_id"
         " WHERE k.post_id = ? ORDER BY k.created_at DESC, k.id DESC LIMIT ? OFFSET ?",
-        target.post_id, limit, (page - 1) * limit);
+        target.post_id, page.size, page.offset());
     std::vector<json> records;
     std::vector<std::int64_t> ids;
     while (rows.step()) {
@@ -108,13 +101,10 @@ MethodResult comment_list(CallContext& context) {
             break;
     }
     const auto total = comment_count(context.db, target.post_id);
-    const auto page_total = (total + limit - 1) / limit;
-    return ok_page(std::move(data), page < page_total, static_cast<int>(page_total));
+    return ok_page_of(std::move(data), page, total);
 }
 
 MethodResult add_comment(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto target = read_target(context);
     if (target.failure) return *target.failure;
 
@@ -132,7 +122,7 @@ MethodResult add_comment(CallContext& context) {
         .prepare(
             "INSERT INTO community_comments (post_id, member_id, content, created_at)"
             " VALUES (?, ?, ?, ?)",
-            target.post_id, caller.member->id, *content, context.now_ms / 1000)
+            target.post_id, context.member_id, *content, context.now_ms / 1000)
         .run();
     const auto id = context.db.last_insert_id();
     return ok({{"comment_id", id}, {"comment_count", comment_count(context.db, target.post_id)}});
@@ -141,8 +131,8 @@ MethodResult add_comment(CallContext& context) {
 }  // namespace
 
 void add_comment_methods(MethodRegistry& registry) {
-    registry.add("neighborhood_hub", "comment_list", comment_list);
-    registry.add("member_neighborhood_hub", "add_comment", add_comment);
+    registry.add("neighborhood_hub", "comment_list", Access::kAnyone, comment_list);
+    registry.add("member_neighborhood_hub", "add_comment", Access::kMember, add_comment);
 }
 
 }  // namespace sandbox::community

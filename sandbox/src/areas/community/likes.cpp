@@ -9,8 +9,6 @@ namespace sandbox::community {
 namespace {
 
 MethodResult toggle_like(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto target = read_target(context);
     if (target.failure) return *target.failure;
 
@@ -23,22 +21,22 @@ MethodResult toggle_like(CallContext& context) {
             .prepare(
                 "INSERT OR IGNORE INTO community_likes (post_id, member_id, created_at)"
                 " VALUES (?, ?, ?)",
-                target.post_id, caller.member->id, context.now_ms / 1000)
+                target.post_id, context.member_id, context.now_ms / 1000)
             .run();
     } else {
         context.db
             .prepare("DELETE FROM community_likes WHERE post_id = ? AND member_id = ?",
-                     target.post_id, caller.member->id)
+                     target.post_id, context.member_id)
             .run();
     }
-    const auto post = find_post(context.db, target.post_id, caller.member->id);
+    const auto post = find_post(context.db, target.post_id, context.member_id);
     return ok({{"liked", post->liked ? 1 : 0}, {"like_count", post->likes}});
 }
 
 }  // namespace
 
 void add_like_methods(MethodRegistry& registry) {
-    registry.add("member_neighborhood_hub", "toggle_like", toggle_like);
+    registry.add("member_neighborhood_hub", "toggle_like", Access::kMember, toggle_like);
 }
 
 }  // namespace sandbox::community

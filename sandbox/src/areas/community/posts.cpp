@@ -106,8 +106,8 @@ FeedPage find_posts(Db& db, const FeedQuery& query, std::int64_t viewer) {
     // Newest first; the id settles equal times so that pages never overlap.
     auto rows = db.prepare(POST_COLUMNS FEED_FILTER
                            " ORDER BY p.published_at DESC, p.id DESC LIMIT ?5 OFFSET ?6",
-                           viewer, query.class_id, query.content_lang, query.keyword, query.limit,
-                           (query.page - 1) * query.limit);
+                           viewer, query.class_id, query.content_lang, query.keyword,
+                           query.page.size, query.page.offset());
     while (rows.step()) page.posts.push_back(post_from_row(rows));
     return page;
 }

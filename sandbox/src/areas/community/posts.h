@@ -12,6 +12,7 @@
 #include "core/call_values.h"
 #include "core/db.h"
 #include "core/method_registry.h"
+#include "core/paging.h"
 
 namespace sandbox::community {
 
@@ -31,8 +32,7 @@ struct FeedQuery {
     std::optional<std::int64_t> class_id;
     std::optional<std::string> keyword;
     std::optional<std::string> content_lang;  // "zh" or "ko"
-    std::int64_t page = 1;
-    std::int64_t limit = 20;
+    PageRequest page{1, 20};
 };
 
 struct FeedPage {

@@ -35,9 +35,10 @@ ControlReply publish(Db& db, const ControlRequest& request) {
     }
     Release release{*version, std::nullopt, form};
     if (notes.is_string()) release.notes = notes.get<std::string>();
-    if (!request.body.contains("notes")) release.notes = built_notes(request.updates_dir, *version);
+    if (!request.body.contains("notes"))
+        release.notes = built_notes(updates_dir(request.settings), *version);
     // Made once here to refuse what was never built; made again for every check.
-    auto built = release_manifest(request.updates_dir, "", release);
+    auto built = release_manifest(updates_dir(request.settings), "", release);
     if (auto* reason = std::get_if<std::string>(&built)) return control_error(404, *reason);
 
     db.prepare(

@@ -21,6 +21,10 @@ const AreaRegistration kRegistration{{
               "  form TEXT NOT NULL DEFAULT '');",
     .add_controls = &add_controls,
     .add_routes = &add_routes,
+    .options = {{"updates", "DIR",
+                 "desktop update packages as scripts/make-update-package writes them, one\n"
+                 "                  directory per version (default: updates/ in the data "
+                 "directory)"}},
 }};
 
 }  // namespace

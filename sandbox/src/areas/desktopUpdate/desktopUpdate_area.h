@@ -44,6 +44,10 @@ std::optional<std::string> built_notes(const std::filesystem::path& updates_dir,
 
 std::optional<Release> published_release(Db& db);
 
+// The folder of the built packages, one directory per version: the area's --updates option,
+// else updates/ in the data directory.
+std::filesystem::path updates_dir(const AreaSettings& settings);
+
 // GET /app/desktop/linux/update.json and the packages it points at.
 void add_routes(httplib::Server& server, SandboxState& state);
 // /sandbox/desktop-update/publish and /sandbox/desktop-update/withdraw.

@@ -162,6 +162,11 @@ std::optional<std::string> built_notes(const std::filesystem::path& updates_dir,
     return entry["notes"].get<std::string>();
 }
 
+std::filesystem::path updates_dir(const AreaSettings& settings) {
+    if (auto given = settings.value("updates")) return *given;
+    return settings.data_dir / "updates";
+}
+
 std::optional<Release> published_release(Db& db) {
     auto row = db.prepare("SELECT version, notes, form FROM desktop_update_release WHERE id = 1");
     if (!row.step()) return std::nullopt;
@@ -181,7 +186,7 @@ void add_routes(httplib::Server& server, SandboxState& state) {
             response.status = 204;
             return;
         }
-        auto manifest = release_manifest(state.updates_dir, state.origin, *release);
+        auto manifest = release_manifest(updates_dir(state.settings), state.origin, *release);
         if (auto* reason = std::get_if<std::string>(&manifest)) {
             reply_error(response, 500, *reason);
             return;
@@ -202,7 +207,7 @@ void add_routes(httplib::Server& server, SandboxState& state) {
                        reply_error(response, 404, "no such package");
                        return;
                    }
-                   auto bytes = read_file(state.updates_dir / version / form->package);
+                   auto bytes = read_file(updates_dir(state.settings) / version / form->package);
                    if (!bytes) {
                        reply_error(response, 404, "no such package");
                        return;

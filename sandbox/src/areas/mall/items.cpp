@@ -5,6 +5,7 @@
 #include "areas/mall/mall_area.h"
 #include "areas/mall/products.h"
 #include "core/call_values.h"
+#include "core/list_forms.h"
 
 namespace sandbox::mall {
 
@@ -12,14 +13,10 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::int64_t kDefaultPageSize = 24;
-constexpr std::int64_t kMaxPageSize = 100;
+constexpr PagingRule kPaging{.default_size = 24};
 
 std::optional<std::string> read_query(const Params& params, ProductQuery& query) {
-    if (auto error = read_whole_number(params, "curpage", 1, 1, query.page)) return error;
-    if (auto error = read_whole_number(params, "limit", kDefaultPageSize, 1, query.limit))
-        return error;
-    query.limit = std::min(query.limit, kMaxPageSize);
+    if (auto error = read_page(params, kPaging, query.page)) return error;
     if (const auto category = params.get_trimmed("gc_id")) {
         query.category_id = whole_number(*category);
         if (!query.category_id) return "invalid gc_id: " + *category;
@@ -34,9 +31,13 @@ MethodResult items_list(CallContext& context) {
 
     const auto page = find_products(context.db, query);
     json items = json::array();
-    for (const auto& product : page.products) items.push_back(list_record(product, context.origin));
-    const auto page_total = (page.total + query.limit - 1) / query.limit;
-    return ok_page({{"items_list", items}}, query.page < page_total, static_cast<int>(page_total));
+    std::vector<std::int64_t> ids;
+    for (const auto& product : page.products) {
+        items.push_back(list_record(product, context.origin));
+        ids.push_back(product.id);
+    }
+    return ok_page_of({{"items_list", keyed_when_ascending(std::move(items), ids)}}, query.page,
+                      page.total);
 }
 
 MethodResult items_detail(CallContext& context) {
@@ -52,8 +53,8 @@ MethodResult items_detail(CallContext& context) {
 }  // namespace
 
 void add_items_methods(MethodRegistry& registry) {
-    registry.add("items", "items_list", items_list);
-    registry.add("items", "items_detail", items_detail);
+    registry.add("items", "items_list", Access::kAnyone, items_list);
+    registry.add("items", "items_detail", Access::kAnyone, items_detail);
 }
 
 }  // namespace sandbox::mall

@@ -144,9 +144,9 @@ ProductPage find_products(Db& db, const ProductQuery& query) {
         "p.store_id" PRODUCT_FILTER,
         query.category_id, query.keyword);
     if (count.step()) page.total = count.int64(0);
-    auto rows = db.prepare(
-        PRODUCT_COLUMNS PRODUCT_FILTER " ORDER BY p.added_at DESC, p.id DESC LIMIT ?3 OFFSET ?4",
-        query.category_id, query.keyword, query.limit, (query.page - 1) * query.limit);
+    auto rows = db.prepare(PRODUCT_COLUMNS PRODUCT_FILTER
+                           " ORDER BY p.added_at DESC, p.id DESC LIMIT ?3 OFFSET ?4",
+                           query.category_id, query.keyword, query.page.size, query.page.offset());
     while (rows.step()) page.products.push_back(product_from_row(rows));
     return page;
 }
@@ -162,14 +162,18 @@ json detail_answer(const Product& product, const std::string& origin) {
     info["items_body"] = product.body;
     if (!product.mobile_body.empty()) info["mobile_body"] = product.mobile_body;
     if (!product.jingle.empty()) info["items_jingle"] = product.jingle;
-    // Two of the forms leave the store's name to store_info.
+    // Two of the forms leave the store's name to store_info; in another, items_info still has
+    // the name the store had when the product was listed, and store_info the current one.
     const bool as_text = form_of(product) == 1;
     if (form_of(product) % 2 == 1) info.erase("store_name");
-    return {
-        {"items_info", info},
-        {"store_info",
-         {{"store_id", id_value(product.store_id, as_text)}, {"store_name", product.store_name}}},
-        {"items_image", image_field(product, origin)}};
+    if (form_of(product) == 2) info["store_name"] = product.store_name + "（原店名）";
+    json answer = {{"items_info", info}, {"items_image", image_field(product, origin)}};
+    // Every eighth product comes without store_info: the client then knows no store for it.
+    if (product.id % 8 != 7) {
+        answer["store_info"] = {{"store_id", id_value(product.store_id, as_text)},
+                                {"store_name", product.store_name}};
+    }
+    return answer;
 }
 
 json yuan_number(std::int64_t fen) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/db.h"
+#include "core/paging.h"
 
 namespace sandbox::mall {
 
@@ -34,8 +35,7 @@ struct Product {
 struct ProductQuery {
     std::optional<std::int64_t> category_id;
     std::optional<std::string> keyword;
-    std::int64_t page = 1;
-    std::int64_t limit = 24;
+    PageRequest page{1, 24};
 };
 
 struct ProductPage {

@@ -229,7 +229,7 @@ ListPage find_listings(Db& db, const ListQuery& query, std::int64_t viewer) {
                            " CASE ?6 WHEN 2 THEN l.price END DESC,"
                            " l.sorted_at DESC, l.id DESC LIMIT ?7 OFFSET ?8",
                            viewer, query.category_id, query.content_lang, query.keyword,
-                           include_completed, sort, query.limit, (query.page - 1) * query.limit);
+                           include_completed, sort, query.page.size, query.page.offset());
     while (rows.step()) page.listings.push_back(listing_from_row(rows));
     return page;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/db.h"
+#include "core/paging.h"
 
 namespace sandbox::market {
 
@@ -42,8 +43,7 @@ struct ListQuery {
     std::optional<std::string> content_lang;  // "zh" or "ko"
     bool include_completed = true;
     Sort sort = Sort::kLatest;
-    std::int64_t page = 1;
-    std::int64_t limit = 30;
+    PageRequest page{1, 30};
 };
 
 struct ListPage {

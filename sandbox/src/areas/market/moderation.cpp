@@ -52,8 +52,6 @@ std::string text_param(const Params& params, const char* name) {
 }
 
 MethodResult inform_add(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto content = read_content(context, "report", "author_id");
     if (content.failure) return *content.failure;
 
@@ -63,7 +61,7 @@ MethodResult inform_add(CallContext& context) {
             "INSERT INTO market_reports (member_id, content_type, content_id, content_title,"
             " content_text, author_id, author_name, reason, route, created_at)"
             " VALUES (?, 'personal_used', ?, ?, ?, ?, ?, ?, ?, ?)",
-            caller.member->id, content.id, text_param(params, "content_title"),
+            context.member_id, content.id, text_param(params, "content_title"),
             text_param(params, "content_text"), content.author_id,
             text_param(params, "author_name"), *params.get_trimmed("reason"),
             text_param(params, "route"), context.now_ms / 1000)
@@ -73,8 +71,6 @@ MethodResult inform_add(CallContext& context) {
 
 // Blocking a seller twice keeps the first block.
 MethodResult block_add(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto content = read_content(context, "block", "target_author_id");
     if (content.failure) return *content.failure;
     const auto& params = context.params;
@@ -82,7 +78,7 @@ MethodResult block_add(CallContext& context) {
         return fail(kBadRequest, "block_state must be 1");
     }
     if (content.author_id == 0) return missing_parameter("target_author_id");
-    if (content.author_id == caller.member->id) {
+    if (content.author_id == context.member_id) {
         return fail(kBadRequest, "a member cannot block themselves");
     }
 
@@ -91,7 +87,7 @@ MethodResult block_add(CallContext& context) {
             "INSERT OR IGNORE INTO market_blocks (member_id, seller_id, seller_name,"
             " content_type, content_id, content_title, reason, route, created_at)"
             " VALUES (?, ?, ?, 'personal_used', ?, ?, ?, ?, ?)",
-            caller.member->id, content.author_id, text_param(params, "target_author_name"),
+            context.member_id, content.author_id, text_param(params, "target_author_name"),
             content.id, text_param(params, "content_title"), *params.get_trimmed("reason"),
             text_param(params, "route"), context.now_ms / 1000)
         .run();
@@ -101,8 +97,8 @@ MethodResult block_add(CallContext& context) {
 }  // namespace
 
 void add_moderation_methods(MethodRegistry& registry) {
-    registry.add("member_inform", "inform_add", inform_add);
-    registry.add("member_ugc_block", "block_add", block_add);
+    registry.add("member_inform", "inform_add", Access::kMember, inform_add);
+    registry.add("member_ugc_block", "block_add", Access::kMember, block_add);
 }
 
 }  // namespace sandbox::market

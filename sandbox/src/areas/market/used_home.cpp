@@ -6,6 +6,7 @@
 #include "areas/market/listings.h"
 #include "areas/market/market_area.h"
 #include "core/call_values.h"
+#include "core/list_forms.h"
 
 namespace sandbox::market {
 
@@ -13,8 +14,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::int64_t kDefaultPageSize = 30;
-constexpr std::int64_t kMaxPageSize = 100;
+constexpr PagingRule kPaging{.default_size = 30};
 
 // Odd categories come with a numeric id, even ones with the id as text.
 MethodResult category_index(CallContext& context) {
@@ -31,10 +31,7 @@ MethodResult category_index(CallContext& context) {
 }
 
 std::optional<std::string> read_list_query(const Params& params, ListQuery& query) {
-    if (auto error = read_whole_number(params, "curpage", 1, 1, query.page)) return error;
-    if (auto error = read_whole_number(params, "limit", kDefaultPageSize, 1, query.limit))
-        return error;
-    query.limit = std::min(query.limit, kMaxPageSize);
+    if (auto error = read_page(params, kPaging, query.page)) return error;
     if (const auto category = params.get_trimmed("gc_id")) {
         query.category_id = whole_number(*category);
         if (!query.category_id) return "invalid gc_id: " + *category;
@@ -72,9 +69,13 @@ MethodResult items_list(CallContext& context) {
 
     const auto page = find_listings(context.db, query, viewer_id(context));
     json items = json::array();
-    for (const auto& listing : page.listings) items.push_back(list_record(listing, context.origin));
-    const auto page_total = (page.total + query.limit - 1) / query.limit;
-    return ok_page({{"items_list", items}}, query.page < page_total, static_cast<int>(page_total));
+    std::vector<std::int64_t> ids;
+    for (const auto& listing : page.listings) {
+        items.push_back(list_record(listing, context.origin));
+        ids.push_back(listing.id);
+    }
+    return ok_page_of({{"items_list", keyed_when_ascending(std::move(items), ids)}}, query.page,
+                      page.total);
 }
 
 MethodResult items_detail(CallContext& context) {
@@ -91,9 +92,9 @@ MethodResult items_detail(CallContext& context) {
 }  // namespace
 
 void add_used_home_methods(MethodRegistry& registry) {
-    registry.add("used_home", "index", category_index);
-    registry.add("used_home", "items_list", items_list);
-    registry.add("used_home", "items_detail", items_detail);
+    registry.add("used_home", "index", Access::kAnyone, category_index);
+    registry.add("used_home", "items_list", Access::kAnyone, items_list);
+    registry.add("used_home", "items_detail", Access::kAnyone, items_detail);
 }
 
 }  // namespace sandbox::market

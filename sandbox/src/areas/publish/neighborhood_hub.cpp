@@ -5,9 +5,9 @@
 #include "areas/auth/members.h"
 #include "areas/community/posts.h"
 #include "areas/publish/publish_area.h"
-#include "areas/publish/regions.h"
 #include "areas/publish/texts.h"
 #include "areas/publish/uploads.h"
+#include "areas/regions/regions.h"
 #include "core/call_values.h"
 
 namespace sandbox::publish {
@@ -22,7 +22,7 @@ constexpr std::size_t kMaxBodyCharacters = 5000;
 MethodResult life_image_upload(CallContext& context) {
     auto upload = store_upload(context, "life");
     if (upload.failure) return *upload.failure;
-    return ok({{"file_name", upload.name}, {"file_url", upload.url}});
+    return upload_answer(context, upload, "life", {"file_name", "path"}, "file_url");
 }
 
 std::string board_language(Script script) {
@@ -37,8 +37,6 @@ std::string board_language(Script script) {
 }
 
 MethodResult publish_life(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto& params = context.params;
 
     auto title = read_text(params, "title", kMaxTitleCharacters);
@@ -55,10 +53,10 @@ MethodResult publish_life(CallContext& context) {
         class_id = *id;
     }
 
-    const auto place = read_place(context.db, params);
+    const auto place = regions::read_place(context.db, params);
     if (!place.place) return fail(kBadRequest, place.error);
 
-    const auto images = read_upload_paths(context, caller.member->id, "image_paths");
+    const auto images = read_upload_paths(context, context.member_id, "image_paths");
     if (!images.error.empty()) return fail(kBadRequest, images.error);
 
     community::NewMemberPost post;
@@ -67,7 +65,7 @@ MethodResult publish_life(CallContext& context) {
     post.title = title.text;
     post.body = body.text;
     post.place = place.place->local_name();
-    post.member_id = caller.member->id;
+    post.member_id = context.member_id;
     post.images = images.paths;
     post.published_at = context.now_ms / 1000;
     const auto id = community::add_member_post(context.db, post);
@@ -77,8 +75,9 @@ MethodResult publish_life(CallContext& context) {
 }  // namespace
 
 void add_neighborhood_hub_methods(MethodRegistry& registry) {
-    registry.add("member_neighborhood_hub", "life_image_upload", life_image_upload);
-    registry.add("member_neighborhood_hub", "publish_life", publish_life);
+    registry.add("member_neighborhood_hub", "life_image_upload", Access::kMember,
+                 life_image_upload);
+    registry.add("member_neighborhood_hub", "publish_life", Access::kMember, publish_life);
 }
 
 }  // namespace sandbox::publish

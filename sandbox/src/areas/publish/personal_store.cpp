@@ -7,9 +7,9 @@
 #include "areas/auth/members.h"
 #include "areas/market/listings.h"
 #include "areas/publish/publish_area.h"
-#include "areas/publish/regions.h"
 #include "areas/publish/texts.h"
 #include "areas/publish/uploads.h"
+#include "areas/regions/regions.h"
 #include "core/call_values.h"
 
 namespace sandbox::publish {
@@ -73,8 +73,6 @@ json lower_level(Db& db, std::int64_t parent_id) {
 }
 
 MethodResult publish_meta(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto parent_text = context.params.get_trimmed("parent_id");
     if (!parent_text || *parent_text == "0") return ok({{"category_list", top_level(context.db)}});
 
@@ -88,7 +86,7 @@ MethodResult publish_meta(CallContext& context) {
 MethodResult image_upload(CallContext& context) {
     auto upload = store_upload(context, "used");
     if (upload.failure) return *upload.failure;
-    return ok({{"image_name", upload.name}, {"image_url", upload.url}});
+    return upload_answer(context, upload, "used", {"image_name", "file_id"}, "image_url");
 }
 
 // Yuan with at most two decimals ("12.5", "0", "1280.00") in fen; nullopt for anything else,
@@ -127,8 +125,6 @@ std::string market_language(Script script) {
 }
 
 MethodResult publish_items(CallContext& context) {
-    auto caller = require_member(context);
-    if (!caller.member) return caller.failure;
     const auto& params = context.params;
 
     auto title = read_text(params, "title", kMaxTitleCharacters);
@@ -147,10 +143,10 @@ MethodResult publish_items(CallContext& context) {
     const auto root = category_id ? root_of_leaf(context.db, *category_id) : std::nullopt;
     if (!root) return fail(kBadRequest, "cate_id must be a category without subcategories");
 
-    const auto place = read_place(context.db, params);
+    const auto place = regions::read_place(context.db, params);
     if (!place.place) return fail(kBadRequest, place.error);
 
-    const auto images = read_upload_paths(context, caller.member->id, "image_names");
+    const auto images = read_upload_paths(context, context.member_id, "image_names");
     if (!images.error.empty()) return fail(kBadRequest, images.error);
 
     market::NewMemberListing listing;
@@ -159,7 +155,7 @@ MethodResult publish_items(CallContext& context) {
     listing.title = title.text;
     listing.body = body.text;
     listing.place = place.place->local_name();
-    listing.seller_id = caller.member->id;
+    listing.seller_id = context.member_id;
     listing.price = *price;
     listing.pictures = images.paths;
     listing.now_s = context.now_ms / 1000;
@@ -170,9 +166,9 @@ MethodResult publish_items(CallContext& context) {
 }  // namespace
 
 void add_personal_store_methods(MethodRegistry& registry) {
-    registry.add("member_personal_store", "publish_meta", publish_meta);
-    registry.add("member_personal_store", "image_upload", image_upload);
-    registry.add("member_personal_store", "publish_items", publish_items);
+    registry.add("member_personal_store", "publish_meta", Access::kMember, publish_meta);
+    registry.add("member_personal_store", "image_upload", Access::kMember, image_upload);
+    registry.add("member_personal_store", "publish_items", Access::kMember, publish_items);
 }
 
 }  // namespace sandbox::publish

@@ -1,6 +1,5 @@
-// The pieces of the publishing area (the region's places, the listing category tree, members'
-// photo uploads, and publishing listings and board posts), joined into one area by
-// publish_area.cpp.
+// The pieces of the publishing area (the listing category tree, members' photo uploads, and
+// publishing listings and board posts), joined into one area by publish_area.cpp.
 #pragma once
 
 #include "core/db.h"
@@ -10,8 +9,6 @@ namespace sandbox::publish {
 
 void seed_publish(Db& db);
 
-// area/flea_region_tree.
-void add_region_methods(MethodRegistry& registry);
 // member_personal_store/publish_meta, image_upload and publish_items.
 void add_personal_store_methods(MethodRegistry& registry);
 // member_neighborhood_hub/life_image_upload and publish_life.

@@ -40,8 +40,6 @@ std::string image_type_of(const std::string& bytes) {
 }
 
 StoredUpload store_upload(CallContext& context, const char* kind) {
-    auto caller = require_member(context);
-    if (!caller.member) return {"", "", caller.failure};
     const auto file = context.params.files.find("file");
     if (file == context.params.files.end()) return {"", "", missing_parameter("file")};
     const auto& bytes = file->second.content;
@@ -59,9 +57,38 @@ StoredUpload store_upload(CallContext& context, const char* kind) {
     context.db
         .prepare(
             "INSERT INTO publish_uploads (name, member_id, kind, created_at) VALUES (?, ?, ?, ?)",
-            name, caller.member->id, kind, context.now_ms)
+            name, context.member_id, kind, context.now_ms)
         .run();
     return {name, public_url(context.origin, "/sandbox/files/" + upload_path(name)), std::nullopt};
+}
+
+MethodResult upload_answer(CallContext& context, const StoredUpload& upload, const char* kind,
+                           const char* const (&name_fields)[2], const char* url_field) {
+    auto pending =
+        context.db.prepare("SELECT remaining FROM publish_nameless_uploads WHERE id = 1");
+    if (pending.step() && pending.int64(0) > 0) {
+        context.db.prepare("UPDATE publish_nameless_uploads SET remaining = remaining - 1").run();
+        return ok({{url_field, upload.url}});
+    }
+    auto count =
+        context.db.prepare("SELECT count(*) FROM publish_uploads WHERE member_id = ? AND kind = ?",
+                           context.member_id, kind);
+    count.step();
+    const char* name_field = name_fields[count.int64(0) % 2 == 1 ? 0 : 1];
+    return ok({{name_field, upload.name}, {url_field, upload.url}});
+}
+
+void add_upload_controls(ControlRegistry& registry) {
+    registry.post("publish/nameless-uploads", [](Db& db, const ControlRequest& request) {
+        const auto count = request.integer_field("count");
+        if (!count || *count < 0) return control_error(400, "count (a whole number) is required");
+        db.prepare(
+              "INSERT INTO publish_nameless_uploads (id, remaining) VALUES (1, ?)"
+              " ON CONFLICT (id) DO UPDATE SET remaining = excluded.remaining",
+              *count)
+            .run();
+        return control_ok();
+    });
 }
 
 UploadPaths read_upload_paths(CallContext& context, std::int64_t member_id, const char* parameter) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/control_registry.h"
 #include "core/method_registry.h"
 
 namespace sandbox::publish {
@@ -27,6 +28,16 @@ struct StoredUpload {
     std::optional<MethodResult> failure;
 };
 StoredUpload store_upload(CallContext& context, const char* kind);
+
+// The answer to a stored upload, in the forms the service uses: the name under `name_fields`[0]
+// or [1] in turn (the member's odd and even uploads), the address under `url_field`; with no
+// name at all while the control below asks for nameless answers (the photo is stored all the
+// same).
+MethodResult upload_answer(CallContext& context, const StoredUpload& upload, const char* kind,
+                           const char* const (&name_fields)[2], const char* url_field);
+
+// POST /sandbox/publish/nameless-uploads {count}: the next `count` uploads succeed without a name.
+void add_upload_controls(ControlRegistry& registry);
 
 // The files of the member's uploads named in the JSON list parameter `parameter`, in order, as
 // paths under /sandbox/files/; an error text for a name that is not one of theirs.

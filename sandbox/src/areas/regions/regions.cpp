@@ -2,15 +2,14 @@
 // their districts, in the forms the service answers them (ids as numbers or as text, the
 // Chinese name under area_name or area_name_zh, a Korean name on some, the districts as an
 // object keyed by id).
-#include "areas/publish/regions.h"
+#include "areas/regions/regions.h"
 
 #include <nlohmann/json.hpp>
 #include <vector>
 
-#include "areas/publish/publish_area.h"
 #include "core/call_values.h"
 
-namespace sandbox::publish {
+namespace sandbox::regions {
 
 namespace {
 
@@ -106,7 +105,7 @@ PlaceReading read_place(Db& db, const Params& params) {
 }
 
 void add_region_methods(MethodRegistry& registry) {
-    registry.add("area", "flea_region_tree", region_tree);
+    registry.add("area", "flea_region_tree", Access::kAnyone, region_tree);
 }
 
-}  // namespace sandbox::publish
+}  // namespace sandbox::regions

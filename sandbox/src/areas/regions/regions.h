@@ -1,5 +1,7 @@
 // The places of the region: the province of Jilin (7), its prefecture Yanbian (129), the
-// prefecture's cities and the districts of some of them. The address book reads them too.
+// prefecture's cities and the districts of some of them, with their Chinese and Korean names.
+// Listings, posts and addresses are filed under them (the publish and addresses areas read
+// them through this header and are seeded after "regions").
 #pragma once
 
 #include <cstdint>
@@ -7,9 +9,10 @@
 #include <string>
 
 #include "core/db.h"
+#include "core/method_registry.h"
 #include "core/request_params.h"
 
-namespace sandbox::publish {
+namespace sandbox::regions {
 
 inline constexpr std::int64_t kProvinceId = 7;
 inline constexpr std::int64_t kPrefectureId = 129;
@@ -39,4 +42,9 @@ struct PlaceReading {
 };
 PlaceReading read_place(Db& db, const Params& params);
 
-}  // namespace sandbox::publish
+// area/flea_region_tree.
+void add_region_methods(MethodRegistry& registry);
+// The province, the prefecture, its cities and Yanji's districts.
+void seed_regions(Db& db);
+
+}  // namespace sandbox::regions
