@@ -1,14 +1,9 @@
-// The areas' parts of the shell, in the order they are shown. An area that brings a sidebar
-// button, a dialog over the screens or a count on its navigation entry adds it here.
-import UpdateButton from './components/desktopUpdate/UpdateButton.vue';
-import PublishButton from './components/publish/PublishButton.vue';
-import PublishOverlay from './components/publish/PublishOverlay.vue';
-import type { ShellParts } from './components/shell/shellParts';
-import { useUnreadBadge } from './components/chat/useUnreadBadge';
-import { desktopUpdateState } from './host/desktopUpdate';
+// The areas' parts of the shell, each from its area's own shellPart.ts; nothing here lists them.
+import { assembleShellParts, type AreaShellPart } from './components/shell/shellParts';
 
-export const shellParts: ShellParts = {
-  sidebar: [{ component: PublishButton }, { component: UpdateButton, shown: () => desktopUpdateState.enabled }],
-  overlays: [PublishOverlay],
-  navBadges: { messages: useUnreadBadge },
-};
+const areaFiles = import.meta.glob<AreaShellPart>('./components/*/shellPart.ts', {
+  eager: true,
+  import: 'default',
+});
+
+export const shellParts = assembleShellParts(Object.values(areaFiles));
