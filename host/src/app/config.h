@@ -6,27 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/window_context.h"
+
 namespace tamwick::config {
-
-struct Identity {
-    std::string product_name;
-    std::string version;     // semantic version; update checks compare against it
-    std::string identifier;  // also the credential-store service and the data directory name
-    std::string executable;
-    std::string description;
-    std::string authors;
-};
-
-struct Window {
-    std::string label;
-    std::string title;
-    std::string url;  // the document, on the app's own scheme
-    int width;        // initial inner size, logical pixels
-    int height;
-    int min_width;
-    int min_height;
-    bool resizable;
-};
 
 // The updater's settings, and nothing else: no headers, time-out, proxy or comparator of its own.
 struct UpdaterSettings {

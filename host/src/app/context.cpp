@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "app/config.h"
 #include "build_config.h"
 #include "shell/app_scheme.h"
 #include "shell/gobject_ptr.h"

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/context.h"
+#include "shell/window_context.h"
 #include "core/error.h"
 
 namespace tamwick {
