@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "app/config.h"
 #include "app/permissions.h"
 #include "build_config.h"
 #include "commands/desktop_update.h"

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/window_context.h"
 #include "core/error.h"
+#include "shell/window_context.h"
 
 namespace tamwick {
 
