@@ -242,5 +242,5 @@ export async function blockUsedItemSeller(item: UsedItem, reason: string): Promi
 /** The public web page of a listing, on the service's own origin. */
 export function usedItemShareLink(itemId: string): string {
   const origin = apiBase().replace(/\/v1$/, '');
-  return `${origin}/shop/index.php?_Action=items&_Method=detail&items_id=${itemId}`;
+  return `${origin}/shop/index.php?_Action=items&_Method=detail&items_id=${encodeURIComponent(itemId)}`;
 }

@@ -178,8 +178,9 @@ describe('the chat', () => {
         },
         { m_id: 2, message: '说明书', media: { raw_url: 'https://files.example/a.pdf' }, is_self: 1 },
         { m_id: 3, message: '没有图片', message_type: 'image', from_avatar: 'https://img.example/f.png' },
+        { m_id: 4, message: 'https://bank.example/pay', media: { raw_url: 'https://evil.example:8443/x' } },
       ],
-      last_m_id: 3,
+      last_m_id: 4,
     });
     const view = await mountMessages();
     await openConversation(view);
@@ -193,10 +194,14 @@ describe('the chat', () => {
       rel: 'noopener noreferrer',
     });
     expect(link.text()).toBe('说明书');
+    expect(rows[1].find('.chat-link-host').text()).toBe('files.example');
     expect(rows[1].classes()).toContain('self');
     expect(rows[1].find('.avatar').exists()).toBe(false);
     expect(rows[2].find('.chat-text').text()).toBe('没有图片');
     expect(rows[2].find('.avatar img').attributes('src')).toBe('https://img.example/f.png');
+    // The text is the sender's; the host beside it is where the link really goes.
+    expect(rows[3].find('a.chat-link').text()).toBe('https://bank.example/pay');
+    expect(rows[3].find('.chat-link-host').text()).toBe('evil.example:8443');
     expect(view.find('.chat-title').text()).toBe('会员 42');
   });
 });

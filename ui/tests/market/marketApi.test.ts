@@ -217,7 +217,8 @@ describe('fetchUsedItems', () => {
   });
 });
 
-it('builds the share link on the service origin with the id as it is', () => {
-  expect(usedItemShareLink('12&x')).toMatch(/\/shop\/index\.php\?_Action=items&_Method=detail&items_id=12&x$/);
+it('builds the share link on the service origin with the id encoded', () => {
+  expect(usedItemShareLink('12&x')).toMatch(/\/shop\/index\.php\?_Action=items&_Method=detail&items_id=12%26x$/);
+  expect(usedItemShareLink('42')).toMatch(/&items_id=42$/);
   expect(usedItemShareLink('1')).not.toContain('/v1');
 });
