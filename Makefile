@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup build run test test-host test-ui test-e2e bench fuzz clean
+.PHONY: setup build run test test-host test-ui test-e2e bench fuzz clean install-user uninstall-user
 
 setup:
 	@scripts/setup
@@ -18,6 +18,13 @@ run: build
 
 test: build
 	@TAMWICK_BUILD=$(BUILD) scripts/test
+
+# The built app for the current user, without root (scripts/install-user says where).
+install-user: build
+	@TAMWICK_BUILD=$(BUILD) scripts/install-user
+
+uninstall-user:
+	@scripts/install-user --uninstall
 
 bench: build
 	@TAMWICK_BUILD=$(BUILD) bench/run
