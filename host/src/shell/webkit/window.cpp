@@ -118,6 +118,10 @@ void set_window_icon(GtkWindow* window, const WindowIcon& icon) {
 }  // namespace
 
 Status run_main_window(const AppContext& ctx, const Router& router, bool automation) {
+    // The window's class (WM_CLASS on X11, the app id on Wayland) comes from the program name;
+    // pinned to the executable's name, whatever link started it, so desktops match the window to
+    // the desktop entry's StartupWMClass.
+    g_set_prgname(ctx.identity.executable.c_str());
     if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display"};
 
     const auto web_data = ctx.dirs.data / "webview";
