@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup build run test test-host test-ui test-e2e bench fuzz clean install-user uninstall-user
+.PHONY: setup build run test test-host test-ui test-e2e bench fuzz clean install-user uninstall-user package
 
 setup:
 	@scripts/setup
@@ -25,6 +25,10 @@ install-user: build
 
 uninstall-user:
 	@scripts/install-user --uninstall
+
+# The Debian package of the built app, in $(BUILD)/package/ (scripts/make-package says what it holds).
+package: build
+	@TAMWICK_BUILD=$(BUILD) scripts/make-package
 
 bench: build
 	@TAMWICK_BUILD=$(BUILD) bench/run
