@@ -9,7 +9,7 @@ import { buildDir } from '../support/paths.mjs';
 import { buildVersion, checkIcons, desktopId, iconFiles, runOk, run } from '../support/installs.mjs';
 
 const version = buildVersion();
-const debVersion = version.replace('-', '~');
+const debVersion = version.replace('-', '~').replaceAll('-', '.');
 const arch = runOk('dpkg', ['--print-architecture']).trim();
 const deb = path.join(buildDir, 'package', `tamwick-desktop_${debVersion}_${arch}.deb`);
 
