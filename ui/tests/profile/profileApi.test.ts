@@ -80,12 +80,9 @@ describe('the member summary', () => {
     expect(memberSummaryFromAnswer({ member_info: info })).toEqual(expected);
   });
 
-  it.each([undefined, null, {}, { member_info: null }, { member_info: [] }])(
-    'reads %j as all zeros',
-    (answer) => {
-      expect(memberSummaryFromAnswer(answer)).toEqual(ZERO);
-    },
-  );
+  it.each([undefined, null, {}, { member_info: null }, { member_info: [] }])('reads %j as all zeros', (answer) => {
+    expect(memberSummaryFromAnswer(answer)).toEqual(ZERO);
+  });
 
   it('asks member_index/index for the lite summary', async () => {
     service.get.mockResolvedValue({ member_info: { point: '1,050' } });

@@ -101,7 +101,13 @@ describe('the profile page signed out', () => {
 describe('the profile page signed in', () => {
   it.each([
     ['zh-Hans', '延吉 赵英男', 'yanji_zhao · ID 10006', ['¥12,345.60', '1050', '0', '0', '0'], ['2', '0', '0', '1005']],
-    ['ko', '延吉 연길 赵英男', 'yanji_zhao · ID 10006', ['CN¥12,345.60', '1050', '0', '0', '0'], ['2', '0', '0', '1005']],
+    [
+      'ko',
+      '延吉 연길 赵英男',
+      'yanji_zhao · ID 10006',
+      ['CN¥12,345.60', '1050', '0', '0', '0'],
+      ['2', '0', '0', '1005'],
+    ],
   ])('in %s shows the card, the counters and the order states', async (locale, name, idLine, values, orders) => {
     signIn();
     service.get.mockResolvedValue(summaryAnswer('12,345.6'));
