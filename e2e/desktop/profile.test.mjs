@@ -61,7 +61,10 @@ withApp({ desktop: true, sandbox: true }, (app) => {
         let session = await openAt('#/profile', locale);
         // Signed out, the page keeps its own header and menu above the sign-in panel.
         await session.waitFor('.profile-view .login-panel');
-        assert.equal(await session.execute(`return document.querySelector('.profile-header h1').innerText;`), texts.title);
+        assert.equal(
+          await session.execute(`return document.querySelector('.profile-header h1').innerText;`),
+          texts.title,
+        );
         assert.ok(await session.execute(`return Boolean(document.querySelector('.profile-menu-button'));`));
 
         // A code sent for an earlier test is past its resend cooldown (none sent yet answers 404).
