@@ -170,6 +170,24 @@ describe('the profile page signed in', () => {
     expect(counters(wrapper)[0]).toBe('¥1.00');
   });
 
+  it('drops a summary asked for before a sign-out, even when the same member is back', async () => {
+    signIn();
+    const before = deferred<unknown>();
+    const after = deferred<unknown>();
+    service.get.mockReturnValueOnce(before.promise).mockReturnValueOnce(after.promise);
+    const { wrapper } = await openProfile();
+    await auth.signOut();
+    await flushPromises();
+    signIn();
+    await flushPromises();
+    before.resolve(summaryAnswer('999'));
+    await flushPromises();
+    expect(counters(wrapper)[0]).toBe('¥0.00');
+    after.resolve(summaryAnswer('2'));
+    await flushPromises();
+    expect(counters(wrapper)[0]).toBe('¥2.00');
+  });
+
   it('signs out from the menu, closing it, and forgets the summary', async () => {
     signIn();
     service.get.mockResolvedValue(summaryAnswer('8'));
@@ -194,9 +212,9 @@ describe('the profile page signed in', () => {
     expect(wrapper.find('.profile-menu-popover').exists()).toBe(false);
     expect(wrapper.find('.login-panel').exists()).toBe(true);
 
-    // A late answer for the member who left is not shown to the next one.
+    // Signing in again shows none of the counters of before while the new summary loads.
     const late = deferred<unknown>();
-    service.get.mockReturnValueOnce(late.promise).mockResolvedValueOnce(summaryAnswer('3'));
+    service.get.mockReturnValueOnce(late.promise);
     signIn();
     await flushPromises();
     expect(counters(wrapper)[0]).toBe('¥0.00');
