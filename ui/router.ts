@@ -45,7 +45,12 @@ export const routes: RouteRecordRaw[] = [
         meta: { navEntry: 'messages', memberOnly: true },
       },
       { path: 'orders', name: 'orders', component: OrdersView, meta: { memberOnly: true } },
-      { path: 'profile', name: 'profile', component: ProfileView, meta: { navEntry: 'profile', memberOnly: true } },
+      {
+        path: 'profile',
+        name: 'profile',
+        component: ProfileView,
+        meta: { navEntry: 'profile', memberOnly: true, ownSignIn: true },
+      },
       {
         path: 'profile/posts',
         name: 'profile-posts',

@@ -41,7 +41,8 @@ withApp({ browser: true }, (app) => {
         ['#/community', screen('community-view'), ['community']],
         ['#/orders', signIn, []],
         ['#/', screen('home-view'), ['home']],
-        ['#/profile', signIn, ['profile']],
+        // The profile screen shows the sign-in card itself, under its own header.
+        ['#/profile', `${screen('profile-view')} > .sign-in-required`, ['profile']],
         ['#/mall', screen('mall-view'), ['mall']],
         ['#/profile/posts', signIn, ['profile']],
         ['#/community', screen('community-view'), ['community']],

@@ -27,8 +27,9 @@ TEST(MemberMethodsTest, EveryMemberControllerDeclaresItsMethodsForMembers) {
     for (const std::string name :
          {"member_address/address_list", "member_cart/cart_add",
           "member_chat/pull_support_messages", "member_favorites/favorites_add",
-          "member_message_center/mark_read", "member_neighborhood_hub/toggle_like",
-          "member_personal_store/image_upload"}) {
+          "member_favorites/favorites_list", "member_index/index",
+          "member_message_center/mark_read", "member_neighborhood_hub/liked_list",
+          "member_neighborhood_hub/toggle_like", "member_personal_store/image_upload"}) {
         EXPECT_TRUE(declared.contains(name)) << name;
     }
     for (const std::string name :

@@ -41,7 +41,6 @@ describe('member screens', () => {
   it.each([
     ['/messages', '.messages-view'],
     ['/orders?state=2', '.orders-view'],
-    ['/profile', '.profile-view'],
     ['/profile/posts', '.my-posts-view'],
     ['/profile/settings/blocks', '.profile-settings-view'],
   ])('%s shows the sign-in panel in place of the screen once nobody is signed in', async (path, screen) => {
@@ -63,11 +62,11 @@ describe('member screens', () => {
 
   it('swap the panel for the screen as soon as the member signs in', async () => {
     signedIn(true, false);
-    const wrapper = await openAt('/profile');
+    const wrapper = await openAt('/orders');
     auth.isAuthenticated = true;
     await flushPromises();
     expect(wrapper.find('.login-panel').exists()).toBe(false);
-    expect(wrapper.find('main .profile-view').exists()).toBe(true);
+    expect(wrapper.find('main .orders-view').exists()).toBe(true);
   });
 });
 

@@ -103,9 +103,10 @@ describe('the unread badge', () => {
     expect(service.get).toHaveBeenCalledTimes(3);
     expect(badge()).toBe('1');
 
+    // The profile screen asks for its own summary; the badge asks nothing more.
     await router.push('/profile');
     await flushPromises();
-    expect(service.get).toHaveBeenCalledTimes(3);
+    expect(service.get.mock.calls.filter(([controller]) => controller === 'member_message_center')).toHaveLength(3);
   });
 
   it('reads 0 when the summary fails, and an answer from before a sign-out does not bring it back', async () => {

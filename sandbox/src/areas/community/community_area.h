@@ -19,7 +19,7 @@ std::int64_t generate_posts(Db& db, int count, std::int64_t now_s);
 void add_feed_methods(MethodRegistry& registry);
 // neighborhood_hub/comment_list and member_neighborhood_hub/add_comment.
 void add_comment_methods(MethodRegistry& registry);
-// member_neighborhood_hub/toggle_like.
+// member_neighborhood_hub/toggle_like and liked_list.
 void add_like_methods(MethodRegistry& registry);
 
 // /sandbox/community/...

@@ -145,7 +145,10 @@ void add_class(Db& db, std::int64_t id, const std::string& name_zh, const std::s
 Target read_target(CallContext& context) {
     const auto type = context.params.get_trimmed("target_type");
     if (!type) return {0, missing_parameter("target_type")};
-    if (*type != "life") return {0, fail(kBadRequest, "unsupported target_type: " + *type)};
+    // The board's posts are all of its life section, which the liked list also names
+    // "local_life" (its identity): both name the same posts.
+    if (*type != "life" && *type != "local_life")
+        return {0, fail(kBadRequest, "unsupported target_type: " + *type)};
     const auto id_text = context.params.get_trimmed("target_id");
     if (!id_text) return {0, missing_parameter("target_id")};
     const auto id = whole_number(*id_text);

@@ -59,8 +59,8 @@ bool class_exists(Db& db, std::int64_t class_id);
 // Adds a class to the board unless it has one with that id.
 void add_class(Db& db, std::int64_t id, const std::string& name_zh, const std::string& name_ko);
 
-// The post named by `target_type` "life" and `target_id`, as the comment and like methods take
-// it: its id, or the failure to answer with.
+// The post named by `target_type` "life" (or "local_life") and `target_id`, as the comment and
+// like methods take it: its id, or the failure to answer with.
 struct Target {
     std::int64_t post_id = 0;
     std::optional<MethodResult> failure;

@@ -40,7 +40,13 @@ const AreaRegistration kRegistration{{
               "  photos TEXT NOT NULL DEFAULT '[]',"
               "  added_at INTEGER NOT NULL);"
               "CREATE INDEX IF NOT EXISTS mall_products_by_time"
-              "  ON mall_products (added_at DESC, id DESC);",
+              "  ON mall_products (added_at DESC, id DESC);"
+              // The products members keep as favourites (created_at: Unix seconds).
+              "CREATE TABLE IF NOT EXISTS mall_favorites ("
+              "  product_id INTEGER NOT NULL REFERENCES mall_products(id) ON DELETE CASCADE,"
+              "  member_id INTEGER NOT NULL,"
+              "  created_at INTEGER NOT NULL,"
+              "  PRIMARY KEY (product_id, member_id));",
     .seed = &seed_mall,
     .add_methods = &add_methods,
     .add_controls = &add_controls,

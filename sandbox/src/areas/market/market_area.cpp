@@ -1,6 +1,7 @@
 // The market area: second-hand listings of the region's residents and members, their
 // categories, and what members do with them (favourites, reports, blocks of a seller). Seeded
-// after auth, whose members sell some of the listings.
+// after auth, whose members sell some of the listings, and the mall, whose products are among
+// the members' favourites.
 #include "areas/market/market_area.h"
 
 #include "core/area.h"
@@ -17,7 +18,7 @@ void add_methods(MethodRegistry& registry) {
 
 const AreaRegistration kRegistration{{
     .name = "market",
-    .seeded_after = {"auth"},
+    .seeded_after = {"auth", "mall"},
     .schema = "CREATE TABLE IF NOT EXISTS market_categories ("
               "  id INTEGER PRIMARY KEY,"
               "  name_zh TEXT NOT NULL,"

@@ -17,7 +17,7 @@ std::int64_t generate_listings(Db& db, int count, std::int64_t now_s);
 
 // used_home/index, used_home/items_list and used_home/items_detail.
 void add_used_home_methods(MethodRegistry& registry);
-// member_favorites/favorites_check, favorites_add and favorites_del.
+// member_favorites/favorites_check, favorites_add, favorites_del and favorites_list.
 void add_favorite_methods(MethodRegistry& registry);
 // member_inform/inform_add and member_ugc_block/block_add.
 void add_moderation_methods(MethodRegistry& registry);

@@ -1,0 +1,81 @@
+// member_index/index: the member's counters in member_info. Members with an odd id get the
+// service's main field names with plain numbers; the others get the alternative names with
+// every number as text with thousands commas ("12,345.60").
+#include <string>
+
+#include "areas/mall/products.h"
+#include "areas/profile/profile_area.h"
+
+namespace sandbox::profile {
+
+namespace {
+
+using nlohmann::json;
+
+std::string grouped(std::int64_t number) {
+    const std::string digits = std::to_string(number);
+    std::string text;
+    for (std::size_t k = 0; k < digits.size(); ++k) {
+        if (k > 0 && (digits.size() - k) % 3 == 0) text.push_back(',');
+        text.push_back(digits[k]);
+    }
+    return text;
+}
+
+// Everything the member keeps: favourite listings and products and liked posts.
+std::int64_t favorites_of(Db& db, std::int64_t member_id) {
+    auto count = db.prepare(
+        "SELECT (SELECT count(*) FROM market_favorites WHERE member_id = ?1)"
+        " + (SELECT count(*) FROM mall_favorites WHERE member_id = ?1)"
+        " + (SELECT count(*) FROM community_likes WHERE member_id = ?1)",
+        member_id);
+    count.step();
+    return count.int64(0);
+}
+
+MethodResult member_index(CallContext& context) {
+    auto row = context.db.prepare(
+        "SELECT balance, points, vouchers, friends, pending_payment, pending_shipment,"
+        " pending_receipt, pending_review FROM profile_wallets WHERE member_id = ?",
+        context.member_id);
+    // A member without a wallet row has nothing yet: every counter 0.
+    const bool found = row.step();
+    const auto value = [&](int column) { return found ? row.int64(column) : 0; };
+    const auto favorites = favorites_of(context.db, context.member_id);
+
+    json info;
+    if (context.member_id % 2) {
+        info = {{"available_predeposit", mall::yuan_number(value(0))},
+                {"member_points", value(1)},
+                {"voucher", value(2)},
+                {"favorites_all", favorites},
+                {"friend_count", value(3)},
+                {"order_nopay_count", value(4)},
+                {"order_noship_count", value(5)},
+                {"order_noreceipt_count", value(6)},
+                {"order_noeval_count", value(7)}};
+    } else {
+        // The main fields are there but empty, so only the alternatives hold the values.
+        info = {{"available_predeposit", ""},
+                {"predeposit", mall::yuan_text(value(0))},
+                {"member_points", nullptr},
+                {"point", grouped(value(1))},
+                {"voucher_count", grouped(value(2))},
+                {"favorites_goods", grouped(favorites)},
+                {"friends_count", grouped(value(3))},
+                {"order_nopay_count", grouped(value(4))},
+                {"order_nosend_count", grouped(value(5))},
+                {"order_noreceipt_count", grouped(value(6))},
+                {"order_noeval_count", grouped(value(7))}};
+    }
+    info["member_id"] = std::to_string(context.member_id);
+    return ok({{"member_info", info}});
+}
+
+}  // namespace
+
+void add_member_index_methods(MethodRegistry& registry) {
+    registry.add("member_index", "index", Access::kMember, member_index);
+}
+
+}  // namespace sandbox::profile
