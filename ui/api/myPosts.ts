@@ -3,7 +3,15 @@
 // member manages, and the bump, edit, trade-status and delete calls of each kind.
 import { apiGet, apiPostForm, apiPostJson } from '@/api/ServiceClient';
 import type { LocationFields } from '@/api/publish';
-import { asNumber, asServiceRecord, firstOf, firstText, parseNumber, recordList, type ServiceRecord } from '@/api/serviceValues';
+import {
+  asNumber,
+  asServiceRecord,
+  firstOf,
+  firstText,
+  parseNumber,
+  recordList,
+  type ServiceRecord,
+} from '@/api/serviceValues';
 import { localizedOrFallback } from '@/i18n/displayText';
 import { formatDate } from '@/i18n/formatting';
 import { isKoreanLocale } from '@/i18n/locales';
@@ -226,7 +234,12 @@ export async function editPost(post: ManagedPost, edit: ManagedPostEdit): Promis
       body: edit.body,
     });
   } else {
-    await apiPostJson('member_community_hub', 'edit_post', { ...place, theme_id: post.id, title: edit.title, body: edit.body });
+    await apiPostJson('member_community_hub', 'edit_post', {
+      ...place,
+      theme_id: post.id,
+      title: edit.title,
+      body: edit.body,
+    });
   }
 }
 
