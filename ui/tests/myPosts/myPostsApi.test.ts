@@ -84,10 +84,23 @@ describe('a listing record', () => {
       'no status and no time: available, bump at once',
       'zh-Hans',
       { items_commonid: '88', name: '书架' },
-      { id: '88', commonId: '88', statusCode: 'available', status: '出售中', sortTime: 0, nextBumpTime: 0, canBump: true },
+      {
+        id: '88',
+        commonId: '88',
+        statusCode: 'available',
+        status: '出售中',
+        sortTime: 0,
+        nextBumpTime: 0,
+        canBump: true,
+      },
     ],
   ])('%s', (_case, locale, record, expected) => {
-    expect(listingFromRecord(record, locale)).toMatchObject({ kind: 'used', sourceKind: 'used', canEdit: true, ...expected });
+    expect(listingFromRecord(record, locale)).toMatchObject({
+      kind: 'used',
+      sourceKind: 'used',
+      canEdit: true,
+      ...expected,
+    });
   });
 });
 
@@ -96,7 +109,15 @@ describe('a post record', () => {
     [
       'a board post without flags may be bumped',
       { theme_id: 12, theme_name: '周末登山', content: '一起去', location: '延吉', sort_time: 1700000000 },
-      { id: '12', sourceKind: 'community', title: '周末登山', body: '一起去', regionText: '延吉', canBump: true, canEdit: true },
+      {
+        id: '12',
+        sourceKind: 'community',
+        title: '周末登山',
+        body: '一起去',
+        regionText: '延吉',
+        canBump: true,
+        canEdit: true,
+      },
     ],
     [
       'an article_id makes a life post, which without can_bump may not be bumped',
@@ -105,7 +126,15 @@ describe('a post record', () => {
     ],
     [
       'flags read as numbers',
-      { post_id: 3, title: '通知', identity: 'local_life', can_bump: '1', can_edit: 0, can_delete: '0', next_bump_time: '1700000600' },
+      {
+        post_id: 3,
+        title: '通知',
+        identity: 'local_life',
+        can_bump: '1',
+        can_edit: 0,
+        can_delete: '0',
+        next_bump_time: '1700000600',
+      },
       { id: '3', sourceKind: 'life', canBump: true, canEdit: false, canDelete: false, nextBumpTime: 1700000600 },
     ],
     [
@@ -135,9 +164,20 @@ describe('fetchMyPosts', () => {
 
   it('lists listings, board posts and life posts in that order, dropping entries without id or title', async () => {
     answer({
-      used_list: { 7: { items_id: 7, items_name: '台灯' }, 3: { items_id: 3, items_name: '书' }, x: { items_name: '无号' } },
-      my_posts: [{ theme_id: 1, title: '이웃 모임' }, { theme_id: 2, title: '邻里聚会 이웃' }, { article_id: 5, title: '寻物' }],
-      my_life_posts: [{ article_id: 6, title: '' }, { article_id: 8, title: '集市' }],
+      used_list: {
+        7: { items_id: 7, items_name: '台灯' },
+        3: { items_id: 3, items_name: '书' },
+        x: { items_name: '无号' },
+      },
+      my_posts: [
+        { theme_id: 1, title: '이웃 모임' },
+        { theme_id: 2, title: '邻里聚会 이웃' },
+        { article_id: 5, title: '寻物' },
+      ],
+      my_life_posts: [
+        { article_id: 6, title: '' },
+        { article_id: 8, title: '集市' },
+      ],
     });
     const posts = await fetchMyPosts('zh-Hans');
     expect(posts.map((post) => [post.sourceKind, post.id, post.title])).toEqual([
@@ -168,7 +208,13 @@ describe('fetchMyPosts', () => {
 
 describe('the write calls', () => {
   const entry = (sourceKind: ManagedPost['sourceKind'], extra: Partial<ManagedPost> = {}) =>
-    ({ ...listingFromRecord({ items_id: 4, title: 'x' }, 'zh-Hans'), sourceKind, commonId: '', classId: '22', ...extra }) as ManagedPost;
+    ({
+      ...listingFromRecord({ items_id: 4, title: 'x' }, 'zh-Hans'),
+      sourceKind,
+      commonId: '',
+      classId: '22',
+      ...extra,
+    }) as ManagedPost;
   const edit: ManagedPostEdit = {
     title: '标题',
     body: '正文',
@@ -222,7 +268,11 @@ describe('the write calls', () => {
       'life',
       [
         ['member_neighborhood_hub', 'bump_life', { article_id: '4' }],
-        ['member_neighborhood_hub', 'update_life', { ...place, article_id: '4', class_id: 22, title: '标题', body: '正文' }],
+        [
+          'member_neighborhood_hub',
+          'update_life',
+          { ...place, article_id: '4', class_id: 22, title: '标题', body: '正文' },
+        ],
         ['member_neighborhood_hub', 'delete_life', { article_id: '4' }],
       ],
     ],

@@ -63,7 +63,11 @@ beforeEach(() => {
   vi.setSystemTime(NOW * 1000);
   sessionStorage.clear();
   service.reset();
-  Object.assign(auth, { initialized: true, isAuthenticated: true, user: { id: '7', displayName: '金小明', avatar: '' } });
+  Object.assign(auth, {
+    initialized: true,
+    isAuthenticated: true,
+    user: { id: '7', displayName: '金小明', avatar: '' },
+  });
   lists = {
     used_list: [listing(1), listing(2, { sort_time: NOW - 3600 })],
     my_posts: [{ theme_id: 1, title: '周末登山' }],
@@ -136,9 +140,9 @@ describe('bump', () => {
     service.post.mockReturnValueOnce(held.promise);
     await entry(view, 'used-1').find('.my-post-bump').trigger('click');
     expect(entry(view, 'used-1').classes()).toContain('busy');
-    const enabled = view.findAll('.my-post-entry button, .my-post-entry select').filter(
-      (control) => !(control.element as HTMLButtonElement).disabled,
-    );
+    const enabled = view
+      .findAll('.my-post-entry button, .my-post-entry select')
+      .filter((control) => !(control.element as HTMLButtonElement).disabled);
     expect(enabled.map((control) => control.classes().find((name) => name.startsWith('my-post-')))).toEqual([
       ...['my-post-main', 'my-post-view'],
       ...['my-post-main', 'my-post-view'],
@@ -148,7 +152,9 @@ describe('bump', () => {
     await entry(view, 'community-1').find('.my-post-delete').trigger('click');
     held.resolve({});
     await flushPromises();
-    expect(service.post.mock.calls).toEqual([['member_personal_store', 'bump_items', { items_commonid: '901', items_id: '1' }]]);
+    expect(service.post.mock.calls).toEqual([
+      ['member_personal_store', 'bump_items', { items_commonid: '901', items_id: '1' }],
+    ]);
     expect(service.postJson).not.toHaveBeenCalled();
     expect(listCalls()).toBe(2);
     expect(view.find('.my-posts-notice').text()).toBe('内容已擦亮并移至最新位置。');
@@ -159,7 +165,11 @@ describe('trade status', () => {
   it('sets the chosen code and reloads, and returns the menu to the old code when refused', async () => {
     const { view } = await mountScreen('ko');
     const menu = () => entry(view, 'used-1').find<HTMLSelectElement>('.my-post-trade-status');
-    expect(menu().findAll('option').map((option) => option.text())).toEqual(['판매 중', '예약 중', '일시 중지', '거래 완료']);
+    expect(
+      menu()
+        .findAll('option')
+        .map((option) => option.text()),
+    ).toEqual(['판매 중', '예약 중', '일시 중지', '거래 완료']);
     service.post.mockRejectedValueOnce(new Error('HTTP_500'));
     await menu().setValue('paused');
     await flushPromises();
@@ -246,9 +256,17 @@ describe('the edit form', () => {
   });
 
   it('refuses prices that are no finite number at or above 0', () => {
-    expect([['12.5', 12.5], ['', 0], [0, 0], ['-0.01', null], ['abc', null], ['1e999', null], [Infinity, null]].map(
-      ([value]) => editPrice(value as string | number),
-    )).toEqual([12.5, 0, 0, null, null, null, null]);
+    expect(
+      [
+        ['12.5', 12.5],
+        ['', 0],
+        [0, 0],
+        ['-0.01', null],
+        ['abc', null],
+        ['1e999', null],
+        [Infinity, null],
+      ].map(([value]) => editPrice(value as string | number)),
+    ).toEqual([12.5, 0, 0, null, null, null, null]);
   });
 });
 
@@ -263,7 +281,15 @@ describe('the place', () => {
       title: '제목',
       price: 0,
       location: '지린성 연변 연길 공원구',
-      place: { area_info: '吉林 延边 延吉 公园区', address: '吉林 延边 延吉 公园区', addressinfo: '吉林 延边 延吉 公园区', area: '延吉', area_id: 45061, city_id: 1674, province_id: 7 },
+      place: {
+        area_info: '吉林 延边 延吉 公园区',
+        address: '吉林 延边 延吉 公园区',
+        addressinfo: '吉林 延边 延吉 公园区',
+        area: '延吉',
+        area_id: 45061,
+        city_id: 1674,
+        province_id: 7,
+      },
     });
     expect(editPayload({ title: 'x', body: 'y', price: 1, cityId: '', districtId: '' }, cities, 'ko')).toBeNull();
   });
@@ -281,7 +307,9 @@ describe('delete and view', () => {
     await entry(view, 'used-2').find('.my-post-delete').trigger('click');
     await flushPromises();
     expect(confirm).toHaveBeenLastCalledWith('确定删除这条闲置发布吗？');
-    expect(service.postJson.mock.calls).toEqual([['member_personal_store', 'delete_items', { items_commonid: '902', items_id: '2' }]]);
+    expect(service.postJson.mock.calls).toEqual([
+      ['member_personal_store', 'delete_items', { items_commonid: '902', items_id: '2' }],
+    ]);
     expect(keys(view)).toEqual(['used-1', 'community-1', 'life-5']);
     expect(listCalls()).toBe(1);
     expect(view.find('.my-posts-notice').text()).toBe('发布内容已删除。');
@@ -294,6 +322,9 @@ describe('delete and view', () => {
     expect([router.currentRoute.value.path, sessionStorage.getItem('tamwick.home.itemId')]).toEqual(['/', '2']);
     await entry(view, 'life-5').find('.my-post-main').trigger('click');
     await flushPromises();
-    expect([router.currentRoute.value.path, sessionStorage.getItem('tamwick.community.query')]).toEqual(['/community', '找猫']);
+    expect([router.currentRoute.value.path, sessionStorage.getItem('tamwick.community.query')]).toEqual([
+      '/community',
+      '找猫',
+    ]);
   });
 });
