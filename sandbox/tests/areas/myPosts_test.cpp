@@ -79,10 +79,16 @@ class MyPostsTest : public SandboxTest {
 
     static json place_fields() {
         // Yanji, district 公园区.
-        return {{"area_id", 45061},        {"city_id", 1674},       {"province_id", 7},
-                {"province", "吉林"},      {"city", "延边"},        {"area", "延吉"},
-                {"area_info", "吉林 延边 延吉 公园区"}, {"address", "吉林 延边 延吉 公园区"},
-                {"addressinfo", "吉林 延边 延吉 公园区"}, {"location", "지린성 연변 연길 공원구"},
+        return {{"area_id", 45061},
+                {"city_id", 1674},
+                {"province_id", 7},
+                {"province", "吉林"},
+                {"city", "延边"},
+                {"area", "延吉"},
+                {"area_info", "吉林 延边 延吉 公园区"},
+                {"address", "吉林 延边 延吉 公园区"},
+                {"addressinfo", "吉林 延边 延吉 公园区"},
+                {"location", "지린성 연변 연길 공원구"},
                 {"region_text", "지린성 연변 연길 공원구"},
                 {"fullAddress", "지린성 연변 연길 공원구"}};
     }
@@ -96,10 +102,12 @@ TEST_F(MyPostsTest, ListsTheMembersOwnPostsInEveryForm) {
     for (const auto& record : listings) {
         statuses.insert(text_of(first_of(record, {"personal_trade_status", "trade_status"})));
         EXPECT_FALSE(text_of(first_of(record, {"items_body", "body"})).empty()) << record.dump();
-        EXPECT_FALSE(text_of(first_of(record, {"sort_time", "personal_bump_time", "items_addtime"})).empty());
+        EXPECT_FALSE(text_of(first_of(record, {"sort_time", "personal_bump_time", "items_addtime"}))
+                         .empty());
         alternative = alternative || (record.contains("title") && record.contains("trade_status"));
     }
-    EXPECT_EQ(statuses, (std::set<std::string>{"available", "reserved", "paused", "sold", "completed"}));
+    EXPECT_EQ(statuses,
+              (std::set<std::string>{"available", "reserved", "paused", "sold", "completed"}));
     EXPECT_TRUE(alternative);
 
     const auto posts = list_of("member_community_hub/my_posts", key);
@@ -112,7 +120,8 @@ TEST_F(MyPostsTest, ListsTheMembersOwnPostsInEveryForm) {
     }
     ASSERT_EQ(posts.size(), 3u);  // two board posts and the life post the hub lists with them
 
-    const auto life = call_ok("member_neighborhood_hub/my_life_posts", {{"key", key}, {"limit", "100"}});
+    const auto life =
+        call_ok("member_neighborhood_hub/my_life_posts", {{"key", key}, {"limit", "100"}});
     EXPECT_TRUE(life["items_list"].is_object());
     for (const auto& record : records_of(life["items_list"])) {
         EXPECT_NE(post_id(record), post_id(posts.back())) << "listed by both hubs";
@@ -138,37 +147,42 @@ TEST_F(MyPostsTest, ListingChangesShowOnTheMarket) {
               true);
     EXPECT_EQ(text_of(market_first()["items_id"]), id);
     // Not again within four hours.
-    EXPECT_EQ(call("member_personal_store/bump_items", {{"key", key}, {"items_commonid", common}, {"items_id", id}})["code"],
+    EXPECT_EQ(call("member_personal_store/bump_items",
+                   {{"key", key}, {"items_commonid", common}, {"items_id", id}})["code"],
               429);
 
-    call_ok("member_personal_store/update_trade_status",
-            {{"key", key}, {"items_commonid", common}, {"items_id", id}, {"trade_status", "paused"}});
+    call_ok(
+        "member_personal_store/update_trade_status",
+        {{"key", key}, {"items_commonid", common}, {"items_id", id}, {"trade_status", "paused"}});
     const auto detail = call_ok("used_home/items_detail", {{"items_id", id}});
     EXPECT_EQ(detail["items_info"]["personal_trade_status"], "paused");
     EXPECT_EQ(call("member_personal_store/update_trade_status",
                    {{"key", key}, {"items_id", id}, {"trade_status", "gone"}})["code"],
               400);
-    EXPECT_EQ(call("member_personal_store/bump_items", {{"key", key}, {"items_commonid", ""}, {"items_id", id}})["code"],
+    EXPECT_EQ(call("member_personal_store/bump_items",
+                   {{"key", key}, {"items_commonid", ""}, {"items_id", id}})["code"],
               400);
 
-    const auto edited = post_json("member_personal_store/edit_items_basic",
-                                  [&] {
-                                      auto params = place_fields();
-                                      params.update({{"items_commonid", common},
-                                                     {"items_id", id},
-                                                     {"title", "改过的标题"},
-                                                     {"body", "改过的正文"},
-                                                     {"price", 25.5}});
-                                      return params;
-                                  }(),
-                                  key);
+    const auto edited = post_json(
+        "member_personal_store/edit_items_basic",
+        [&] {
+            auto params = place_fields();
+            params.update({{"items_commonid", common},
+                           {"items_id", id},
+                           {"title", "改过的标题"},
+                           {"body", "改过的正文"},
+                           {"price", 25.5}});
+            return params;
+        }(),
+        key);
     EXPECT_EQ(edited["code"], 0) << edited.dump();
     const auto info = call_ok("used_home/items_detail", {{"items_id", id}})["items_info"];
     EXPECT_EQ(info["items_name"], "改过的标题");
     EXPECT_EQ(info["personal_region_text"], "延吉 公园区");
     EXPECT_EQ(text_of(info["items_price"]), std::stoll(id) % 3 == 0 ? "25.5" : "25.50");
 
-    EXPECT_EQ(post_json("member_personal_store/delete_items", {{"items_commonid", common}, {"items_id", id}}, key)["code"],
+    EXPECT_EQ(post_json("member_personal_store/delete_items",
+                        {{"items_commonid", common}, {"items_id", id}}, key)["code"],
               0);
     EXPECT_NE(call("used_home/items_detail", {{"items_id", id}})["code"], 0);
     EXPECT_EQ(own_listing(key, id), nullptr);
@@ -179,9 +193,12 @@ TEST_F(MyPostsTest, RefusesWhatIsNotTheMembersOrNotWellFormed) {
     const auto listing = listing_on_sale(seller);
     const auto id = listing_id(listing);
     const auto other = sign_in(kOther);
-    EXPECT_EQ(call("member_personal_store/bump_items", {{"key", other}, {"items_id", id}})["code"], 403);
-    EXPECT_EQ(post_json("member_personal_store/delete_items", {{"items_id", id}}, other)["code"], 403);
-    EXPECT_EQ(call("member_personal_store/bump_items", {{"key", seller}, {"items_commonid", "1"}, {"items_id", id}})["code"],
+    EXPECT_EQ(call("member_personal_store/bump_items", {{"key", other}, {"items_id", id}})["code"],
+              403);
+    EXPECT_EQ(post_json("member_personal_store/delete_items", {{"items_id", id}}, other)["code"],
+              403);
+    EXPECT_EQ(call("member_personal_store/bump_items",
+                   {{"key", seller}, {"items_commonid", "1"}, {"items_id", id}})["code"],
               400);
     auto params = place_fields();
     params.update({{"items_id", id}, {"title", "x"}, {"body", "y"}, {"price", -1}});
@@ -191,8 +208,11 @@ TEST_F(MyPostsTest, RefusesWhatIsNotTheMembersOrNotWellFormed) {
     EXPECT_EQ(post_json("member_personal_store/edit_items_basic", params, seller)["code"], 400);
 
     const auto posts = list_of("member_community_hub/my_posts", seller);
-    EXPECT_EQ(post_json("member_community_hub/delete_post", {{"theme_id", post_id(posts.front())}}, other)["code"], 403);
-    EXPECT_EQ(post_json("member_neighborhood_hub/delete_life", {{"article_id", post_id(posts.back())}}, other)["code"],
+    EXPECT_EQ(post_json("member_community_hub/delete_post", {{"theme_id", post_id(posts.front())}},
+                        other)["code"],
+              403);
+    EXPECT_EQ(post_json("member_neighborhood_hub/delete_life",
+                        {{"article_id", post_id(posts.back())}}, other)["code"],
               403);
 }
 
@@ -202,18 +222,24 @@ TEST_F(MyPostsTest, PostChangesShowOnTheBoardAndTheHub) {
     ASSERT_FALSE(life.empty());
     const auto article = post_id(life.back());
 
-    EXPECT_EQ(post_json("member_neighborhood_hub/bump_life", {{"article_id", article}}, key)["code"], 0);
+    EXPECT_EQ(
+        post_json("member_neighborhood_hub/bump_life", {{"article_id", article}}, key)["code"], 0);
     EXPECT_EQ(text_of(first_of(board_first(), {"id", "article_id"})), article);
-    EXPECT_EQ(post_json("member_neighborhood_hub/bump_life", {{"article_id", article}}, key)["code"], 429);
+    EXPECT_EQ(
+        post_json("member_neighborhood_hub/bump_life", {{"article_id", article}}, key)["code"],
+        429);
 
     auto params = place_fields();
-    params.update({{"article_id", article}, {"class_id", 0}, {"title", "新标题"}, {"body", "新正文"}});
+    params.update(
+        {{"article_id", article}, {"class_id", 0}, {"title", "新标题"}, {"body", "新正文"}});
     EXPECT_EQ(post_json("member_neighborhood_hub/update_life", params, key)["code"], 0);
     const auto first = board_first();
     EXPECT_EQ(text_of(first_of(first, {"title", "article_title"})), "新标题");
-    EXPECT_EQ(text_of(first_of(first, {"place", "location"})), "延吉 公园区");
+    EXPECT_EQ(text_of(first_of(first, {"place", "location", "area_info"})), "延吉 公园区");
 
-    EXPECT_EQ(post_json("member_neighborhood_hub/delete_life", {{"article_id", article}}, key)["code"], 0);
+    EXPECT_EQ(
+        post_json("member_neighborhood_hub/delete_life", {{"article_id", article}}, key)["code"],
+        0);
     EXPECT_NE(text_of(first_of(board_first(), {"id", "article_id"})), article);
     EXPECT_EQ(list_of("member_neighborhood_hub/my_life_posts", key).size(), life.size() - 1);
 
