@@ -24,14 +24,10 @@ json board_record(const Statement& row) {
     const auto bumped_at = row.int64(5);
     const auto sort_time = std::max(published_at, bumped_at);
     if (id % 2 == 1) {
-        return {{"theme_id", id},
-                {"title", row.text(1)},
-                {"content", row.text(2)},
-                {"location", row.text(3)},
-                {"sort_time", sort_time},
-                {"next_bump_time", next_bump_after(bumped_at)},
-                {"can_bump", 1},
-                {"can_edit", 1},
+        return {{"theme_id", id},         {"title", row.text(1)},
+                {"content", row.text(2)}, {"location", row.text(3)},
+                {"sort_time", sort_time}, {"next_bump_time", next_bump_after(bumped_at)},
+                {"can_bump", 1},          {"can_edit", 1},
                 {"can_delete", 1}};
     }
     return {{"theme_id", std::to_string(id)},
@@ -89,8 +85,8 @@ struct OwnPost {
 OwnPost read_own_post(CallContext& context) {
     const auto id = read_id(context.params, "theme_id");
     if (id.failure) return {.failure = id.failure};
-    auto row = context.db.prepare("SELECT member_id, bumped_at FROM my_posts_board WHERE id = ?",
-                                  id.id);
+    auto row =
+        context.db.prepare("SELECT member_id, bumped_at FROM my_posts_board WHERE id = ?", id.id);
     if (!row.step()) return {.failure = fail(kNotFound, "the post does not exist")};
     if (row.int64(0) != context.member_id) {
         return {.failure = fail(kForbidden, "the post is not the member's")};

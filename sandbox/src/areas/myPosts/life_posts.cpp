@@ -31,10 +31,14 @@ json life_record(const Statement& row, const std::string& origin) {
     json record;
     switch (id % 3) {
         case 0:
-            record = {{"article_id", id},        {"title", row.text(1)},
-                      {"content", row.text(2)},  {"location", row.text(3)},
-                      {"class_id", row.int64(4)}, {"article_publish_time", row.int64(6)},
-                      {"identity", "local_life"}, {"next_bump_time", next},
+            record = {{"article_id", id},
+                      {"title", row.text(1)},
+                      {"content", row.text(2)},
+                      {"location", row.text(3)},
+                      {"class_id", row.int64(4)},
+                      {"article_publish_time", row.int64(6)},
+                      {"identity", "local_life"},
+                      {"next_bump_time", next},
                       {"can_bump", 1}};
             if (!cover.empty()) record["cover"] = cover;
             break;

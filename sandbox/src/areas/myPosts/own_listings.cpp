@@ -97,8 +97,8 @@ MethodResult update_trade_status(CallContext& context) {
     const auto status = context.params.get_trimmed("trade_status");
     if (!status) return missing_parameter("trade_status");
     if (!is_trade_status(*status)) return fail(kBadRequest, "unknown trade_status: " + *status);
-    context.db.prepare("UPDATE market_listings SET status = ? WHERE id = ?", *status,
-                       own.listing->id)
+    context.db
+        .prepare("UPDATE market_listings SET status = ? WHERE id = ?", *status, own.listing->id)
         .run();
     return ok({{"items_id", own.listing->id}, {"trade_status", *status}});
 }
@@ -114,8 +114,8 @@ MethodResult bump_items(CallContext& context) {
     if (now < next) {
         return fail(kTooManyRequests, "bump again from " + std::to_string(next));
     }
-    context.db.prepare("UPDATE market_listings SET sorted_at = ? WHERE id = ?", now,
-                       own.listing->id)
+    context.db
+        .prepare("UPDATE market_listings SET sorted_at = ? WHERE id = ?", now, own.listing->id)
         .run();
     return ok({{"items_id", own.listing->id}, {"sort_time", now}});
 }
