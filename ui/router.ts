@@ -55,7 +55,7 @@ export const routes: RouteRecordRaw[] = [
         path: 'profile/posts',
         name: 'profile-posts',
         component: MyPostsView,
-        meta: { navEntry: 'profile', memberOnly: true },
+        meta: { navEntry: 'profile', memberOnly: true, ownSignIn: true },
       },
       {
         path: 'profile/settings/:section?',
