@@ -96,5 +96,69 @@ TEST(BlobHandoverTest, WaitsRunOutAndUnclaimedBytesAreBounded) {
     EXPECT_TRUE(handover.empty());
 }
 
+TEST(BlobHandoverTest, BytesNoCallWaitsForStayWithinTheBound) {
+    const std::string refused =
+        "the call's Blob body was refused: Blob bodies no call has asked "
+        "for yet would pass the host's bound of 10 bytes";
+    const auto bytes = [](std::size_t n) { return Bytes(n, 'x'); };
+    const auto now = Clock::now();
+    struct Case {
+        const char* name;
+        std::uint64_t held;      // unclaimed bytes already there ("held")
+        std::uint64_t waited;    // a download of that many bytes a call waits for ("waited")
+        std::uint64_t received;  // what a download no call waits for has received
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"room left", 6, 0, 4, true},
+        {"one byte past", 6, 0, 5, false},
+        {"nothing held", 0, 0, 10, true},
+        {"the bound reached before it begins", 10, 0, 0, false},
+        {"a waited-for download counts", 0, 8, 3, false},
+        {"a waited-for download counts, room left", 0, 8, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlobHandover handover(16, 60s, 10);
+        if (c.held != 0) handover.arrive("blob:tamwick://localhost/held", bytes(c.held), now);
+        Outcome waited;
+        if (c.waited != 0) {
+            handover.expect(BlobBody{"blob:tamwick://localhost/waited", c.waited}, waited.deliver(),
+                            now);
+            // Never refused, even past the bound: its call is there.
+            EXPECT_TRUE(handover.receiving("blob:tamwick://localhost/waited", 0));
+            EXPECT_TRUE(handover.receiving("blob:tamwick://localhost/waited", c.waited));
+        }
+        const bool begun = handover.receiving(kUrl, 0);
+        const bool admitted = begun && handover.receiving(kUrl, c.received);
+        EXPECT_EQ(admitted, c.admitted);
+        // Ended: a refused one with its cancellation, an admitted one with its bytes.
+        handover.arrive(kUrl,
+                        admitted ? Result<Bytes>(bytes(c.received))
+                                 : Result<Bytes>(Error{"the call's Blob body could not be read: "
+                                                       "cancelled"}),
+                        now);
+        Outcome late;
+        handover.expect(BlobBody{kUrl, c.received}, late.deliver(), now);
+        EXPECT_EQ(late.text(), admitted ? std::string(c.received, 'x') : refused);
+        if (c.waited != 0) {
+            handover.arrive("blob:tamwick://localhost/waited", bytes(c.waited), now);
+            EXPECT_EQ(waited.text(), std::string(c.waited, 'x'));
+        }
+    }
+
+    // Bytes that arrive whole past the bound are not kept either; claimed bytes free the room.
+    BlobHandover handover(16, 60s, 10);
+    handover.arrive("blob:tamwick://localhost/a", bytes(6), now);
+    handover.arrive(kUrl, bytes(5), now);
+    Outcome over;
+    handover.expect(BlobBody{kUrl, 5}, over.deliver(), now);
+    EXPECT_EQ(over.text(), refused);
+    Outcome first;
+    handover.expect(BlobBody{"blob:tamwick://localhost/a", 6}, first.deliver(), now);
+    EXPECT_EQ(first.text(), "xxxxxx");
+    EXPECT_TRUE(handover.receiving("blob:tamwick://localhost/b", 10));
+}
+
 }  // namespace
 }  // namespace tamwick

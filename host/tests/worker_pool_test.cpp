@@ -1,13 +1,16 @@
-// The worker pool: tasks run off the caller, a task that throws leaves the pool working, and
-// going away finishes what was queued before it joins.
+// The worker pool: tasks run off the caller, a task that throws leaves the pool working, going
+// away finishes what was queued before it joins, and a named pool names its threads.
 #include "shell/worker_pool.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,6 +55,19 @@ TEST(WorkerPoolTest, GoingAwayFinishesEveryQueuedTaskOffTheCaller) {
     }  // the destructor returns only once all fifty have run
     EXPECT_EQ(finished, 50);
     EXPECT_FALSE(on_caller);
+}
+
+TEST(WorkerPoolTest, ANamedPoolsThreadsCarryItsName) {
+    std::promise<std::string> seen;
+    WorkerPool pool(1, "tamwick-update");
+    pool.post([&] {
+        char name[16] = {};
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        seen.set_value(name);
+    });
+    auto name = seen.get_future();
+    ASSERT_EQ(name.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(name.get(), "tamwick-update");
 }
 
 }  // namespace

@@ -29,8 +29,10 @@ namespace tamwick {
 
 namespace {
 
-// Workers for the HTTP and update commands: mostly waiting on the network.
+// Workers for the HTTP commands: mostly waiting on the network.
 constexpr std::size_t kWorkerThreads = 4;
+// The update's checks and installs, one after another on a thread of their own.
+constexpr const char* kUpdateThreadName = "tamwick-update";
 
 // One line, whatever the exception text holds.
 std::string single_line(std::string text) {
@@ -86,6 +88,7 @@ int run_application(int argc, char** argv, const StartupHooks& hooks,
     // 1. The builder. 2. Plugins in their fixed order. 3. The host's own commands.
     Router router(app_capabilities());
     WorkerPool workers(kWorkerThreads);
+    WorkerPool update_jobs(1, kUpdateThreadName);
     register_opener_plugin(router, app_opener_scope());
     // Saves its cookie store when it goes, after the event loop has ended.
     const DevTrustFile dev_trust(build::kDevTrustCertPem);
@@ -102,7 +105,7 @@ int run_application(int argc, char** argv, const StartupHooks& hooks,
     });
     std::unique_ptr<CredentialStore> credentials = make_system_credential_store();
     register_session_vault(router, *credentials);
-    register_desktop_update(router, workers, update_plugin, [&restart](Reply install_reply) {
+    register_desktop_update(router, update_jobs, update_plugin, [&restart](Reply install_reply) {
         restart.request(std::move(install_reply));
         close_main_window();
     });

@@ -59,6 +59,11 @@ inline constexpr const char* kBadBlobBody = "the call's Blob body is not one of 
 inline constexpr const char* kBlobBodyAwaited = "another call is waiting for the same Blob";
 inline constexpr const char* kBlobBodyNeverCame = "the call's Blob body never arrived";
 inline constexpr const char* kBlobBodyLeftBehind = "the page that sent the call has gone";
+inline std::string blob_bodies_over_bound(std::uint64_t bound) {
+    return "the call's Blob body was refused: Blob bodies no call has asked for yet would pass "
+           "the host's bound of " +
+           std::to_string(bound) + " bytes";
+}
 inline std::string blob_body_failed(std::string_view why) {
     return "the call's Blob body could not be read: " + std::string(why);
 }
@@ -168,6 +173,21 @@ inline std::string download_failed(std::string_view why) {
 inline std::string download_too_large(std::uint64_t limit) {
     return "the download is larger than the updater's limit of " + std::to_string(limit) + " bytes";
 }
+// A time limit in words: whole seconds as seconds, anything finer as milliseconds.
+inline std::string duration_text(std::uint64_t milliseconds) {
+    return milliseconds % 1000 == 0 ? std::to_string(milliseconds / 1000) + " s"
+                                    : std::to_string(milliseconds) + " ms";
+}
+inline std::string download_too_long(std::uint64_t limit_ms) {
+    return "the download took longer than the updater's limit of " + duration_text(limit_ms);
+}
+inline std::string download_too_slow(std::uint64_t min_bytes_per_second, std::uint64_t window_ms) {
+    return "the download was slower than the updater's minimum of " +
+           std::to_string(min_bytes_per_second) + " bytes a second over " +
+           duration_text(window_ms);
+}
+inline constexpr const char* kUpdateInstallRunning =
+    "an update is already being installed; this install was not started";
 inline std::string signature_undecodable(std::string_view why) {
     return "the update's signature cannot be decoded: " + std::string(why);
 }

@@ -34,7 +34,45 @@ void BlobHandover::expect(const BlobBody& body, Delivery deliver, Clock::time_po
     waiting_.emplace(body.url, Waiting{body.size, std::move(deliver), now + patience_});
 }
 
+std::uint64_t BlobHandover::held_bytes_besides(const std::string& url) const {
+    std::uint64_t held = 0;
+    for (const auto& [other, received] : in_flight_) {
+        if (other != url) held += received;
+    }
+    for (const auto& [other, unclaimed] : unclaimed_) {
+        if (const auto* bytes = std::get_if<Bytes>(&unclaimed.bytes); bytes && other != url) {
+            held += bytes->size();
+        }
+    }
+    return held;
+}
+
+bool BlobHandover::receiving(const std::string& url, std::uint64_t received) {
+    if (refused_.contains(url)) return false;
+    if (!waiting_.contains(url)) {
+        const std::uint64_t others = held_bytes_besides(url);
+        if (others >= max_held_bytes_ || received > max_held_bytes_ - others) {
+            in_flight_.erase(url);
+            refused_.insert(url);
+            return false;
+        }
+    }
+    in_flight_.insert_or_assign(url, received);
+    return true;
+}
+
 void BlobHandover::arrive(const std::string& url, Result<Bytes> bytes, Clock::time_point now) {
+    in_flight_.erase(url);
+    if (refused_.erase(url) != 0) {
+        bytes = Error{errors::blob_bodies_over_bound(max_held_bytes_)};
+    } else if (const auto* got = std::get_if<Bytes>(&bytes);
+               got != nullptr && !waiting_.contains(url)) {
+        // Came whole without passing through `receiving`: held to the same bound.
+        const std::uint64_t others = held_bytes_besides(url);
+        if (others >= max_held_bytes_ || got->size() > max_held_bytes_ - others) {
+            bytes = Error{errors::blob_bodies_over_bound(max_held_bytes_)};
+        }
+    }
     if (const auto found = waiting_.find(url); found != waiting_.end()) {
         Waiting waiting = std::move(found->second);
         waiting_.erase(found);

@@ -1,13 +1,21 @@
 #include "shell/worker_pool.h"
 
 #include <exception>
+#include <string>
+
+#include "platform/named_thread.h"
 
 namespace tamwick {
 
-WorkerPool::WorkerPool(std::size_t threads) {
+WorkerPool::WorkerPool(std::size_t threads, const char* name) {
     if (threads == 0) threads = 1;
     threads_.reserve(threads);
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    for (std::size_t i = 0; i < threads; ++i) {
+        threads_.emplace_back([this, name = std::string(name != nullptr ? name : "")] {
+            if (!name.empty()) name_this_thread(name.c_str());
+            work();
+        });
+    }
 }
 
 WorkerPool::~WorkerPool() {

@@ -14,7 +14,8 @@ namespace tamwick {
 
 class WorkerPool {
   public:
-    explicit WorkerPool(std::size_t threads);
+    // `name`, when given, names the threads (platform/named_thread.h).
+    explicit WorkerPool(std::size_t threads, const char* name = nullptr);
     ~WorkerPool();  // finishes queued tasks, then joins
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;

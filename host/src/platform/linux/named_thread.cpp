@@ -1,4 +1,4 @@
-// run_on_named_thread on POSIX threads.
+// Named threads on POSIX threads.
 #include "platform/named_thread.h"
 
 #include <pthread.h>
@@ -30,6 +30,12 @@ void* thread_main(void* arg) {
 }
 
 }  // namespace
+
+void name_this_thread(const char* name) {
+    // Linux keeps 15 characters; a longer name would be refused whole.
+    const std::string shown = std::string(name).substr(0, 15);
+    pthread_setname_np(pthread_self(), shown.c_str());
+}
 
 Status run_on_named_thread(const char* name, std::size_t stack_size,
                            const std::function<void()>& body) {

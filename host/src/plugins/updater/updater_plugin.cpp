@@ -103,8 +103,9 @@ Result<std::optional<Release>> Updater::check() const {
     const auto installed = parse_semver(config_.current_version);
     if (!installed) return Error{errors::installed_version_invalid(config_.current_version)};
 
-    auto fetched = download(config_.endpoint, "application/json",
-                            {ca_bundle_, user_agent_, config_.max_manifest_bytes});
+    auto fetched =
+        download(config_.endpoint, "application/json",
+                 {ca_bundle_, user_agent_, config_.max_manifest_bytes, config_.manifest_transfer});
     if (auto* error = std::get_if<Error>(&fetched)) {
         return Error{errors::release_json_not_fetched(error->message)};
     }
@@ -132,8 +133,9 @@ Result<bool> Updater::install() const {
         return Error{errors::install_failed("locating the application", "unknown executable")};
     }
 
-    auto fetched = download(release->url, "application/octet-stream",
-                            {ca_bundle_, user_agent_, config_.max_package_bytes});
+    auto fetched =
+        download(release->url, "application/octet-stream",
+                 {ca_bundle_, user_agent_, config_.max_package_bytes, config_.package_transfer});
     if (auto* error = std::get_if<Error>(&fetched)) return *error;
     const Download& package = std::get<Download>(fetched);
     if (!success_status(package.status))

@@ -2,7 +2,7 @@
 // (download, signature check, atomic replace of the application's directory). The host's own
 // commands drive it (commands/desktop_update.h); it offers the page no command of its own.
 //
-// Both operations block: they run on the worker pool, never on the main thread.
+// Both operations block: they run on the update work's own thread, never on the main thread.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include "core/error.h"
 #include "plugins/updater/manifest.h"
 #include "plugins/updater/package_install.h"
+#include "plugins/updater/update_download.h"
 
 namespace tamwick::updater {
 
@@ -36,6 +37,8 @@ struct UpdaterConfig {
     PackageLimits limits{};
     std::uint64_t max_manifest_bytes = 1024 * 1024;
     std::uint64_t max_package_bytes = 512ull * 1024 * 1024;
+    TransferLimits manifest_transfer = kManifestTransfer;
+    TransferLimits package_transfer = kPackageTransfer;
     // Whether the replace step needs administrator rights (the directory, or the one that holds
     // it, is not writable).
     std::function<bool(const std::filesystem::path& app_dir)> needs_administrator{};

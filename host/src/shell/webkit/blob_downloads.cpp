@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,10 +22,21 @@ constexpr const char kHandoverKey[] = "tamwick-blob-handover";
 constexpr const char kWatchedKey[] = "tamwick-blob-downloads";
 constexpr const char kDownloadKey[] = "tamwick-blob-download";
 
+// Downloads no call waits for yet may hold this many of the largest bodies, in memory or in
+// the runtime folder, together.
+constexpr std::uint64_t kHeldBodies = 2;
+constexpr std::size_t kMaxUnclaimed = 16;
+constexpr auto kPatience = std::chrono::seconds(60);
+
 // A view's handover, with the timer that lets waits run out while anything is held.
 struct ViewHandover {
+    explicit ViewHandover(std::uint64_t max_bytes)
+        : table(kMaxUnclaimed, kPatience, kHeldBodies * max_bytes), max_bytes(max_bytes) {}
+
     BlobHandover table;
     std::uint64_t max_bytes = 0;
+    // Why a download is refused: the handover hands its calls the same text.
+    std::string refusal = errors::blob_bodies_over_bound(kHeldBodies * max_bytes);
     guint timer = 0;
 
     // Calls still waiting go with the view, unanswered: their page has gone.
@@ -128,6 +140,10 @@ BlobDownload* download_state(WebKitDownload* download) {
 
 gboolean on_decide_destination(WebKitDownload* download, gchar*, gpointer) {
     auto* state = download_state(download);
+    if (state->failure) {  // refused as it began: nothing is written
+        webkit_download_cancel(download);
+        return TRUE;
+    }
     static std::uint64_t next = 1;  // main thread only
     const std::string& folder = private_folder();
     if (folder.empty()) {
@@ -144,8 +160,16 @@ gboolean on_decide_destination(WebKitDownload* download, gchar*, gpointer) {
 
 void on_received_data(WebKitDownload* download, guint64, gpointer) {
     auto* state = download_state(download);
-    if (!state->failure && webkit_download_get_received_data_length(download) > state->max_bytes) {
+    if (state->failure) return;
+    const std::uint64_t received = webkit_download_get_received_data_length(download);
+    if (received > state->max_bytes) {
         state->failure = errors::call_too_large(state->max_bytes);
+        webkit_download_cancel(download);
+        return;
+    }
+    auto* handover = handover_of(state->view);
+    if (handover != nullptr && !handover->table.receiving(state->url, received)) {
+        state->failure = handover->refusal;
         webkit_download_cancel(download);
     }
 }
@@ -178,6 +202,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
     // Anything else (a link saved from the context menu) is the engine's as before.
     if (handover == nullptr || uri == nullptr || !is_app_blob_uri(uri)) return;
     auto* state = new BlobDownload{view, uri, {}, handover->max_bytes, std::nullopt};
+    if (!handover->table.receiving(uri, 0)) state->failure = handover->refusal;
     g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&state->view));
     g_object_set_data_full(G_OBJECT(download), kDownloadKey, state,
                            [](gpointer p) { delete static_cast<BlobDownload*>(p); });
@@ -190,8 +215,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 }  // namespace
 
 void attach_blob_handover(WebKitWebView* view, std::uint64_t max_bytes) {
-    auto* handover = new ViewHandover;
-    handover->max_bytes = max_bytes;
+    auto* handover = new ViewHandover(max_bytes);
     g_object_set_data_full(G_OBJECT(view), kHandoverKey, handover,
                            [](gpointer p) { delete static_cast<ViewHandover*>(p); });
     WebKitWebContext* context = webkit_web_view_get_context(view);
