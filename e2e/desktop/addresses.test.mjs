@@ -23,7 +23,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     await session.execute(`location.hash = '#/profile';`);
     await session.refresh();
     await shellReady(session);
-    await session.waitUntil(`${footerIdLine} !== ''`, { timeout: 10000 });
+    await session.waitUntil(`${footerIdLine}.startsWith('ID ')`, { timeout: 10000 });
     await session.execute(`location.hash = arguments[0];`, BOOK_ROUTE);
     await session.waitUntil(`${addressBook} !== null && !${addressBook}.busy`, { timeout: 10000 });
   }
@@ -65,7 +65,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       session = await app.restart();
       await session.execute(`location.hash = '#/profile';`);
       await signInBySms(session, app.sandbox, PHONE);
-      await session.waitUntil(`${footerIdLine} !== ''`, { timeout: 10000 });
+      await session.waitUntil(`${footerIdLine}.startsWith('ID ')`, { timeout: 10000 });
     });
 
     it('adds two addresses and makes the second the default, in Chinese', async () => {
