@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <functional>
@@ -445,20 +444,6 @@ TEST_F(DesktopUpdateTest, ADebianInstallIsLeftToThePackageManager) {
     expect_untouched();
     // No package was even fetched.
     for (const auto& request : service.requests()) EXPECT_FALSE(request.starts_with("/package"));
-}
-
-// A folder the member cannot write is not replaced, and nothing asks for other rights.
-TEST_F(DesktopUpdateTest, AFolderThatIsNotWritableFailsWithAClearText) {
-    if (::geteuid() == 0) GTEST_FAIL() << "runs as root: every folder is writable";
-    publish("1.0.2", make_package(good_entries("1.0.2")));
-    serve(config());
-    fs::permissions(root.path(), fs::perms::owner_write, fs::perm_options::remove);
-    const std::string error = error_of(call("install_desktop_update"));
-    fs::permissions(root.path(), fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_EQ(error, "the application's folder " + app_dir.string() +
-                         " or the folder that holds it is not writable: the update cannot be "
-                         "installed there");
-    expect_untouched();
 }
 
 }  // namespace

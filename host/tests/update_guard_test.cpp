@@ -3,7 +3,6 @@
 #include "plugins/updater/update_guard.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -154,16 +153,21 @@ TEST_F(ReplaceGuardTest, ChecksTheFolderAndTheSignedReleaseAgainRightBeforeTheSw
     EXPECT_FALSE(fs::exists(staging / kInstallMarkerName));
 }
 
+// Nothing asks for other rights: a folder the member cannot write, or whose parent the member
+// cannot write (the swap renames in it), is refused. The check is given, as root may write all.
 TEST_F(ReplaceGuardTest, AFolderTheMemberCannotWriteIsRefusedWithAClearText) {
-    if (::geteuid() == 0) GTEST_FAIL() << "runs as root: every folder is writable";
-    fs::permissions(root.path(), fs::perms::owner_write, fs::perm_options::remove);
-    const auto answer = replaceable_install(app_dir);
-    fs::permissions(root.path(), fs::perms::owner_write, fs::perm_options::add);
-    ASSERT_TRUE(std::holds_alternative<Error>(answer));
-    EXPECT_EQ(std::get<Error>(answer).message,
-              "the application's folder " + app_dir.string() +
-                  " or the folder that holds it is not writable: the update cannot be installed "
-                  "there");
+    const std::string refused = "the application's folder " + app_dir.string() +
+                                " or the folder that holds it is not writable: the update cannot "
+                                "be installed there";
+    for (const fs::path& locked : {app_dir, root.path()}) {
+        SCOPED_TRACE(locked.string());
+        const auto answer =
+            replaceable_install(app_dir, [&locked](const fs::path& dir) { return dir != locked; });
+        ASSERT_TRUE(std::holds_alternative<Error>(answer));
+        EXPECT_EQ(std::get<Error>(answer).message, refused);
+    }
+    EXPECT_TRUE(std::holds_alternative<InstallMarker>(
+        replaceable_install(app_dir, [](const fs::path&) { return true; })));
 }
 
 }  // namespace

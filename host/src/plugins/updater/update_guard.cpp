@@ -14,8 +14,6 @@ namespace {
 
 constexpr std::string_view kCommentApp = "tamwick-desktop";
 
-bool writable(const fs::path& dir) { return ::access(dir.c_str(), W_OK) == 0; }
-
 }  // namespace
 
 Status check_signed_release(std::string_view comment, std::string_view version,
@@ -56,7 +54,9 @@ Status check_signed_release(std::string_view comment, std::string_view version,
     return std::nullopt;
 }
 
-Result<InstallMarker> replaceable_install(const fs::path& app_dir) {
+bool writable_by_member(const fs::path& dir) { return ::access(dir.c_str(), W_OK) == 0; }
+
+Result<InstallMarker> replaceable_install(const fs::path& app_dir, const WritableCheck& writable) {
     auto marker = read_install_marker(app_dir);
     if (auto* error = std::get_if<Error>(&marker)) {
         return Error{errors::install_marker_invalid(app_dir.string(), error->message)};

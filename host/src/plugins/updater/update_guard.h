@@ -8,6 +8,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "core/error.h"
@@ -21,9 +22,14 @@ namespace tamwick::updater {
 Status check_signed_release(std::string_view comment, std::string_view version,
                             std::string_view platform, const SemVer& newer_than);
 
+// Whether the member may write `dir` (access(2) by default).
+using WritableCheck = std::function<bool(const std::filesystem::path& dir)>;
+bool writable_by_member(const std::filesystem::path& dir);
+
 // The marker of `app_dir`, when the updater may replace that folder; else why not. A Debian
 // install answers errors::kUpdatedByPackageManager.
-Result<InstallMarker> replaceable_install(const std::filesystem::path& app_dir);
+Result<InstallMarker> replaceable_install(const std::filesystem::path& app_dir,
+                                          const WritableCheck& writable = writable_by_member);
 
 // The last step before the swap: `app_dir` is checked again as it is now, the signed comment
 // again against what is installed now and `running`, and `staging` (the unpacked new version)
