@@ -1,5 +1,6 @@
-// The desktop update in the real window, against an installed copy of the app in a directory of
-// the test's own and the sandbox publishing a newer version (built once per run).
+// The desktop update in the real window, against a per-user install of the app made by
+// scripts/install-user in a home of the test's own, and the sandbox publishing a newer version
+// (built once per run).
 //
 // How the test sees the restart: the app runs as WebKitWebDriver's child and inherits its
 // output. After a successful install the host replaces its own program with the new executable
@@ -11,12 +12,22 @@
 // disk is the package's, it starts as 1.0.2, the member is still signed in (the session lives
 // in the keyring, which an install leaves alone) and a check by hand finds nothing newer.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { withApp } from '../support/app.mjs';
 import { footerIdLine, signInBySms } from '../support/auth.mjs';
 import { invokeFromPage } from '../support/desktop.mjs';
-import { installAppCopy, makeUpdatePackage, processesRunning, sha256Of, treeOf } from '../support/desktopUpdate.mjs';
+import {
+  installForUser,
+  makeUpdatePackage,
+  markerOf,
+  processesRunning,
+  sha256Of,
+  treeOf,
+} from '../support/desktopUpdate.mjs';
 import { waitFor } from '../support/processes.mjs';
 import { updateTexts } from '../support/texts.mjs';
 
@@ -32,6 +43,12 @@ before(() => {
 withApp({ desktop: true, sandbox: true }, (app) => {
   const installs = [];
   after(() => installs.forEach((installed) => fs.rmSync(installed.root, { recursive: true, force: true })));
+
+  function install() {
+    const installed = installForUser();
+    installs.push(installed);
+    return installed;
+  }
 
   async function publish(body) {
     const published = await app.sandbox.control('POST', '/sandbox/desktop-update/publish', body);
@@ -51,13 +68,31 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     return waitFor(() => session.alertText().catch(() => null), { what: 'the confirmation' });
   }
 
+  /** Accepts the confirmation and answers the text of the alert that follows the install. */
+  async function confirmAndReadAlert(session) {
+    await session.acceptAlert();
+    const alert = await waitFor(() => session.alertText().catch(() => null), {
+      timeout: 60000,
+      what: 'the install to fail',
+    });
+    await session.acceptAlert();
+    return alert;
+  }
+
   const startedAs = (version) => app.output().includes(`tamwick-desktop ${version}\n`);
 
   describe('the desktop update', () => {
-    it('installs a newer signed release and comes back as it, with the member still signed in', async () => {
-      const installed = installAppCopy();
-      installs.push(installed);
-      let session = await app.restart([], { binary: installed.executable });
+    it('installs a newer signed release over the per-user install and comes back as it, still signed in', async () => {
+      const installed = install();
+      assert.deepEqual(markerOf(installed), {
+        format: 1,
+        app: 'tamwick-desktop',
+        version: '1.0.1',
+        install: 'user',
+        files: ['tamwick-desktop'],
+      });
+      // Started through the launcher link, as the member does.
+      let session = await app.restart([], { binary: installed.launcher });
       assert.ok(startedAs('1.0.1'), app.output());
       await session.execute(`location.hash = '#/orders';`);
       await signInBySms(session, app.sandbox, '13800138000');
@@ -72,8 +107,17 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       await session.acceptAlert();
       await waitFor(() => startedAs(VERSION), { timeout: 60000, what: 'the app to start again as 1.0.2' });
       assert.equal(sha256Of(installed.executable), sha256Of(built.executable));
+      // The new folder names what it holds now; it is still the user's install.
+      assert.deepEqual(markerOf(installed), {
+        format: 1,
+        app: 'tamwick-desktop',
+        version: VERSION,
+        install: 'user',
+        files: ['tamwick-desktop'],
+      });
+      assert.deepEqual(fs.readdirSync(path.dirname(installed.appDir)), ['app']);
 
-      session = await app.restart([], { binary: installed.executable });
+      session = await app.restart([], { binary: installed.launcher });
       assert.ok(startedAs(VERSION), app.output());
       // The process that restarted itself was ended with its session: one copy runs.
       assert.equal(processesRunning(installed.executable).length, 1);
@@ -89,32 +133,32 @@ withApp({ desktop: true, sandbox: true }, (app) => {
 
     it('refuses a tampered package with the alert, and no broken package changes the installed copy', async () => {
       fs.rmSync(ABSOLUTE_TARGET, { force: true });
-      const installed = installAppCopy();
-      installs.push(installed);
+      const installed = install();
       const untouched = treeOf(installed.root);
 
       await publish({ version: VERSION, notes: null, form: 'tampered' });
       let session = await openWithOffer(installed);
       assert.equal(await clickUpdate(session), `${updateTexts.available('1.0.2')}\n\n${updateTexts.installPrompt}`);
-      await session.acceptAlert();
-      const alert = await waitFor(() => session.alertText().catch(() => null), {
-        timeout: 60000,
-        what: 'the install to fail',
-      });
-      assert.equal(alert, updateTexts.installFailed);
-      await session.acceptAlert();
+      assert.equal(await confirmAndReadAlert(session), updateTexts.installFailed);
       assert.deepEqual(treeOf(installed.root), untouched);
 
       // The other broken forms, through the command that the button calls. The hostile archives
-      // carry a good signature, so they are refused only at their hostile entry.
+      // carry a good signature, so they are refused only at their hostile entry; the packages
+      // signed as another release are the real one, offered as 1.0.2.
+      const vouches = "the update's signature does not vouch for this release: ";
       const refusals = [
         ['truncated', /signature does not match the package/],
-        ['bad-signature', /signature does not match the package/],
+        // Its signature bytes are damaged, and the signed comment covers them: refused at the offer.
+        ['bad-signature', /trusted comment does not verify/],
         ['wrong-key', /signed with another key/],
         ['hostile-absolute', /^the update package is refused: \/tmp\/tamwick-hostile-absolute: /],
         ['hostile-parent', /^the update package is refused: \.\.\/tamwick-hostile-parent: /],
         ['hostile-symlink', /^the update package is refused: escape(\/tamwick-hostile-symlink)?: /],
         ['hostile-device', /^the update package is refused: tamwick-hostile-device: /],
+        ['other-version', new RegExp(`^${vouches}it names version 2\\.0\\.0, the release JSON offers 1\\.0\\.2$`)],
+        ['installed-version', new RegExp(`^${vouches}it names version 1\\.0\\.1, the release JSON offers 1\\.0\\.2$`)],
+        ['older-version', new RegExp(`^${vouches}it names version 0\\.0\\.1, the release JSON offers 1\\.0\\.2$`)],
+        ['other-platform', new RegExp(`^${vouches}it names platform linux-[a-z0-9_]+, this build is linux-`)],
       ];
       for (const [form, refusal] of refusals) {
         await publish({ version: VERSION, form });
@@ -129,5 +173,62 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       session = await app.restart([], { binary: installed.executable });
       assert.ok(startedAs('1.0.1') && !startedAs(VERSION), app.output());
     });
+
+    it('replaces no folder without the install marker', async () => {
+      const installed = install();
+      fs.rmSync(installed.marker);
+      const untouched = treeOf(installed.root);
+      await publish({ version: VERSION, notes: null });
+      const session = await openWithOffer(installed);
+      const answer = await invokeFromPage(session, 'install_desktop_update');
+      assert.equal(answer.ok, false, JSON.stringify(answer));
+      assert.equal(
+        answer.error,
+        `the application's folder ${installed.appDir} holds no valid install marker, so the update does not replace it: there is no tamwick-install.json`,
+      );
+      assert.deepEqual(treeOf(installed.root), untouched);
+    });
+
+    it('leaves an install of the Debian package to the package manager, and says so', async () => {
+      const installed = install();
+      fs.writeFileSync(installed.marker, JSON.stringify({ ...markerOf(installed), install: 'debian' }));
+      const untouched = treeOf(installed.root);
+      await publish({ version: VERSION, notes: null });
+      // The newer version is still offered; installing it is not the app's to do.
+      const session = await openWithOffer(installed);
+      assert.equal(await clickUpdate(session), `${updateTexts.available('1.0.2')}\n\n${updateTexts.installPrompt}`);
+      assert.equal(await confirmAndReadAlert(session), updateTexts.packageManager);
+      const answer = await invokeFromPage(session, 'install_desktop_update');
+      assert.equal(answer.ok, false, JSON.stringify(answer));
+      assert.match(answer.error, /^PACKAGE_MANAGER: /);
+      assert.deepEqual(treeOf(installed.root), untouched);
+    });
+  });
+});
+
+describe('make-update-package', () => {
+  it('signs the real package with another key, but none of the broken test forms', () => {
+    const out = fs.mkdtempSync(path.join(os.tmpdir(), 'tamwick-other-key-'));
+    try {
+      const key = path.join(out, 'key');
+      const made = spawnSync('minisign', ['-G', '-W', '-p', `${key}.pub`, '-s', key], { encoding: 'utf8' });
+      assert.equal(made.status, 0, made.stderr);
+      const { output } = makeUpdatePackage(VERSION, ['--key', key, '--out', path.join(out, 'updates')]);
+      const release = path.join(out, 'updates', VERSION);
+      assert.deepEqual(fs.readdirSync(release).sort(), [
+        'tamwick-desktop.tar.gz',
+        'tamwick-desktop.tar.gz.minisig',
+        'update.json',
+      ]);
+      assert.match(output, /is not the development key: no broken test forms are made/);
+      const verified = spawnSync(
+        'minisign',
+        ['-V', '-p', `${key}.pub`, '-m', path.join(release, 'tamwick-desktop.tar.gz')],
+        { encoding: 'utf8' },
+      );
+      assert.equal(verified.status, 0, verified.stderr);
+    } finally {
+      fs.rmSync(out, { recursive: true, force: true });
+    }
   });
 });

@@ -1,19 +1,21 @@
 // The desktop update in the real window: the package of a newer version (built once per run by
-// scripts/make-update-package), an installed copy of the app in a directory of the test's own,
-// and a record of everything under a directory to show that a refused install changed nothing.
+// scripts/make-update-package), a per-user install of the build's app made by
+// scripts/install-user into a home of the test's own, and a record of everything under a
+// directory to show that a refused install changed nothing.
 import { spawnSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { buildDir, desktopBinary, root } from './paths.mjs';
+import { buildDir, root } from './paths.mjs';
 
 /** Builds the app as `version`, packs and signs it (an incremental build after the first). */
-export function makeUpdatePackage(version) {
-  const made = spawnSync(path.join(root, 'scripts', 'make-update-package'), [version], {
+export function makeUpdatePackage(version, args = []) {
+  const made = spawnSync(path.join(root, 'scripts', 'make-update-package'), [version, ...args], {
     cwd: root,
     encoding: 'utf8',
     maxBuffer: 64 << 20,
+    env: { ...process.env, TAMWICK_BUILD: buildDir },
   });
   if (made.status !== 0) {
     throw new Error(
@@ -22,18 +24,42 @@ export function makeUpdatePackage(version) {
       ),
     );
   }
-  return { executable: path.join(buildDir, `update-${version}`, 'tamwick-desktop') };
+  return {
+    executable: path.join(buildDir, `update-${version}`, 'tamwick-desktop'),
+    output: made.stdout + made.stderr,
+  };
 }
 
-/** A copy of the build's app installed in `<root>/app`; remove `root` when done. */
-export function installAppCopy() {
+/**
+ * The build's app installed for a user by `scripts/install-user`, in a home of its own under
+ * `root` (remove it when done): the app's folder, its marker and the launcher link.
+ */
+export function installForUser() {
   const rootDir = fs.mkdtempSync(path.join(os.tmpdir(), 'tamwick-installed-'));
-  const appDir = path.join(rootDir, 'app');
-  fs.mkdirSync(appDir);
-  const executable = path.join(appDir, 'tamwick-desktop');
-  fs.copyFileSync(desktopBinary, executable);
-  fs.chmodSync(executable, 0o755);
-  return { root: rootDir, appDir, executable };
+  const home = path.join(rootDir, 'home');
+  const dataHome = path.join(rootDir, 'share');
+  fs.mkdirSync(home);
+  const made = spawnSync(path.join(root, 'scripts', 'install-user'), [], {
+    cwd: root,
+    encoding: 'utf8',
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: dataHome, TAMWICK_BUILD: buildDir },
+  });
+  if (made.status !== 0) {
+    throw new Error(`install-user failed (${made.status ?? made.signal}):\n${made.stdout}${made.stderr}`);
+  }
+  const appDir = path.join(dataHome, 'tamwick', 'app');
+  return {
+    root: rootDir,
+    appDir,
+    executable: path.join(appDir, 'tamwick-desktop'),
+    launcher: path.join(home, '.local', 'bin', 'tamwick-desktop'),
+    marker: path.join(appDir, 'tamwick-install.json'),
+  };
+}
+
+/** The install marker of `installed`, read. */
+export function markerOf(installed) {
+  return JSON.parse(fs.readFileSync(installed.marker, 'utf8'));
 }
 
 export function sha256Of(file) {

@@ -14,4 +14,5 @@ export const updateTexts = {
   installPrompt: '是否立即更新并重新启动应用？',
   latest: '当前已是最新版本。',
   installFailed: '更新安装失败，请稍后重试。',
+  packageManager: '此应用通过系统的软件包管理器更新，请使用软件包管理器安装新版本。',
 };

@@ -9,6 +9,7 @@
 #include <httplib.h>
 
 #include <cerrno>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -106,7 +107,25 @@ class DesktopUpdateTest : public ::testing::Test {
         write_text(app_dir / "tamwick-desktop", "#!/bin/sh\necho 1.0.1\n");
         fs::permissions(app_dir / "tamwick-desktop", static_cast<fs::perms>(0755));
         write_text(app_dir / "data.txt", "1.0.1 data");
+        write_marker("user");
         before = picture_of(app_dir);
+    }
+
+    // The install marker of a 1.0.1 install of `kind` that made the folder as SetUp does.
+    void write_marker(const std::string& kind) {
+        write_text(app_dir / "tamwick-install.json",
+                   Json{{"format", 1},
+                        {"app", "tamwick-desktop"},
+                        {"version", "1.0.1"},
+                        {"install", kind},
+                        {"files", {"tamwick-desktop", "data.txt"}}}
+                       .dump());
+    }
+
+    // A signature of `package` whose trusted comment names `version` for `platform`.
+    std::string signed_as(const std::vector<std::uint8_t>& package, const std::string& version,
+                          const std::string& platform = updater::platform_target()) {
+        return keys.sign_as(package, "tamwick-desktop " + version + " " + platform);
     }
 
     updater::UpdaterConfig config() {
@@ -149,7 +168,7 @@ class DesktopUpdateTest : public ::testing::Test {
     }
 
     void publish(const std::string& version, const std::vector<std::uint8_t>& package) {
-        service.set_manifest(200, manifest(version, keys.sign(package)));
+        service.set_manifest(200, manifest(version, signed_as(package, version)));
         service.set_package(200, package);
     }
 
@@ -182,9 +201,10 @@ TEST_F(DesktopUpdateTest, CheckAnswersTheOfferOrNull) {
         {"the installed version", 200, manifest("1.0.1", "s"), Json(nullptr)},
         {"an older version", 200, manifest("1.0.0", "s"), Json(nullptr)},
         {"a pre-release of the installed version", 200, manifest("1.0.1-rc.1", "s"), Json(nullptr)},
-        {"a newer version", 200, manifest("1.0.2", "s"),
+        {"a newer version", 200, manifest("1.0.2", signed_as(bytes_of("p"), "1.0.2")),
          Json{{"version", "1.0.2"}, {"notes", "Release notes"}}},
-        {"a newer version without notes", 200, manifest("1.1.0", "s", nullptr),
+        {"a newer version without notes", 200,
+         manifest("1.1.0", signed_as(bytes_of("p"), "1.1.0"), nullptr),
          Json{{"version", "1.1.0"}, {"notes", nullptr}}},
     };
     for (const Case& c : cases) {
@@ -252,7 +272,7 @@ TEST_F(DesktopUpdateTest, CertificatesAreCheckedWithoutTheDevelopmentTrust) {
 
 TEST_F(DesktopUpdateTest, InstallTakesTheNewestReleaseReplacesTheAppAndRestarts) {
     serve(config());
-    service.set_manifest(200, manifest("1.0.2", "s"));
+    service.set_manifest(200, manifest("1.0.2", signed_as(bytes_of("p"), "1.0.2")));
     ASSERT_EQ(std::get<Json>(call("check_desktop_update"))["version"], "1.0.2");
     // Published meanwhile: the install checks afresh and takes 1.0.3.
     publish("1.0.3", make_package(good_entries("1.0.3")));
@@ -263,6 +283,13 @@ TEST_F(DesktopUpdateTest, InstallTakesTheNewestReleaseReplacesTheAppAndRestarts)
     ASSERT_EQ(restarted.get_future().wait_for(20s), std::future_status::ready);
     EXPECT_EQ(read_text(app_dir / "tamwick-desktop"), "#!/bin/sh\necho 1.0.3\n");
     EXPECT_FALSE(fs::exists(app_dir / "data.txt"));
+    // The new folder carries the marker of what it now holds, the kind of install kept.
+    EXPECT_EQ(Json::parse(read_text(app_dir / "tamwick-install.json")),
+              (Json{{"format", 1},
+                    {"app", "tamwick-desktop"},
+                    {"version", "1.0.3"},
+                    {"install", "user"},
+                    {"files", {"lib", "share", "tamwick-desktop"}}}));
     EXPECT_EQ(names_beside(app_dir), std::vector<std::string>{"tamwick"});
     EXPECT_EQ(service.requests().back(),
               "/package.tar.gz application/octet-stream tamwick-desktop-updater/1.0.1");
@@ -298,17 +325,19 @@ TEST_F(DesktopUpdateTest, FailedInstallsChangeNothing) {
         std::string error;
     };
     const std::vector<Case> cases = {
-        {"download refused", 404, package, keys.sign(package),
+        {"download refused", 404, package, signed_as(package, "1.0.2"),
          "Download request failed with status: 404"},
-        {"tampered in transit", 200, tampered, keys.sign(package),
+        {"tampered in transit", 200, tampered, signed_as(package, "1.0.2"),
          "the update's signature does not match the package"},
-        {"truncated in transit", 200, truncated, keys.sign(package),
+        {"truncated in transit", 200, truncated, signed_as(package, "1.0.2"),
          "the update's signature does not match the package"},
-        {"signed with another key", 200, package, other_keys.sign(package),
+        {"signed with another key", 200, package,
+         other_keys.sign_as(package,
+                            "tamwick-desktop 1.0.2 " + std::string(updater::platform_target())),
          "the update was signed with another key than the updater's public key"},
         {"signature cannot be decoded", 200, package, "@@@",
          "the update's signature cannot be decoded: not base64"},
-        {"hostile package, properly signed", 200, hostile, keys.sign(hostile),
+        {"hostile package, properly signed", 200, hostile, signed_as(hostile, "1.0.2"),
          "the update package is refused: ../evil: a path with an empty, \".\" or \"..\" part"},
     };
     for (const Case& c : cases) {
@@ -321,59 +350,100 @@ TEST_F(DesktopUpdateTest, FailedInstallsChangeNothing) {
     EXPECT_FALSE(held_reply);
 }
 
-TEST_F(DesktopUpdateTest, ASystemInstallAsksForAdministratorRightsForTheReplaceOnly) {
+// A release whose signed trusted comment does not name exactly what the manifest offers, for
+// this platform, newer than the running version, is refused at the offer and at the install.
+TEST_F(DesktopUpdateTest, TheSignedCommentMustNameTheOfferedReleaseForThisPlatform) {
+    serve(config());
     const auto package = make_package(good_entries("1.0.2"));
-    publish("1.0.2", package);
-    auto cfg = config();
-    cfg.needs_administrator = [](const fs::path&) { return true; };
-
-    // The privileged half is refused, or pkexec is missing: nothing changes.
-    std::vector<std::string> asked;
-    cfg.run_privileged = [&asked](const std::vector<std::string>& argv) -> Result<int> {
-        asked = argv;
-        return 126;  // the administrator dismissed the prompt
+    const std::string platform = updater::platform_target();
+    const std::string other_platform =
+        platform == "linux-x86_64" ? "linux-aarch64" : "linux-x86_64";
+    struct Case {
+        std::string name;
+        std::string signature;
+        std::string error;
     };
-    serve(cfg);
+    const std::vector<Case> cases = {
+        {"another version", signed_as(package, "1.0.3"),
+         "the update's signature does not vouch for this release: it names version 1.0.3, the "
+         "release JSON offers 1.0.2"},
+        {"the installed version, offered as newer", signed_as(package, "1.0.1"),
+         "the update's signature does not vouch for this release: it names version 1.0.1, the "
+         "release JSON offers 1.0.2"},
+        {"an older version, offered as newer", signed_as(package, "0.9.0"),
+         "the update's signature does not vouch for this release: it names version 0.9.0, the "
+         "release JSON offers 1.0.2"},
+        {"another platform", signed_as(package, "1.0.2", other_platform),
+         "the update's signature does not vouch for this release: it names platform " +
+             other_platform + ", this build is " + platform},
+        {"a comment of another form", keys.sign(package),
+         "the update's signature does not vouch for this release: its trusted comment is not "
+         "\"tamwick-desktop VERSION PLATFORM\": tamwick test package"},
+    };
+    service.set_package(200, package);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.set_manifest(200, manifest("1.0.2", c.signature));
+        EXPECT_EQ(error_of(call("check_desktop_update")), c.error);
+        EXPECT_EQ(error_of(call("install_desktop_update")), c.error);
+        expect_untouched();
+    }
+    EXPECT_FALSE(held_reply);
+}
+
+// Only a folder that the application's own install made, as its marker says, is replaced.
+TEST_F(DesktopUpdateTest, AFolderWithoutAValidInstallMarkerIsNeverReplaced) {
+    publish("1.0.2", make_package(good_entries("1.0.2")));
+    serve(config());
+    const fs::path marker = app_dir / "tamwick-install.json";
+    struct Case {
+        std::string name;
+        std::function<void()> change;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"no marker", [&] { fs::remove(marker); }, "there is no tamwick-install.json"},
+        {"a build tree beside the executable",
+         [&] {
+             fs::remove(marker);
+             write_text(app_dir / "CMakeCache.txt", "# a build");
+         },
+         "there is no tamwick-install.json"},
+        {"the folder holds more than the marker lists",
+         [&] { write_text(app_dir / "other-program", "#!/bin/sh\n"); },
+         "it lists [\"data.txt\",\"tamwick-desktop\"], the folder holds "
+         "[\"data.txt\",\"other-program\",\"tamwick-desktop\"]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const auto changed = picture_of(app_dir);
+        const std::string error = error_of(call("install_desktop_update"));
+        EXPECT_EQ(error, "the application's folder " + app_dir.string() +
+                             " holds no valid install marker, so the update does not replace it: " +
+                             c.why);
+        EXPECT_EQ(picture_of(app_dir), changed);
+        // Back as SetUp made it.
+        fs::remove(app_dir / "CMakeCache.txt");
+        fs::remove(app_dir / "other-program");
+        write_marker("user");
+    }
+    EXPECT_FALSE(held_reply);
+}
+
+// The system's package manager owns a Debian install: the update is offered, never installed.
+TEST_F(DesktopUpdateTest, ADebianInstallIsLeftToThePackageManager) {
+    write_marker("debian");
+    before = picture_of(app_dir);
+    publish("1.0.2", make_package(good_entries("1.0.2")));
+    serve(config());
+    EXPECT_EQ(std::get<Json>(call("check_desktop_update"))["version"], "1.0.2");
     EXPECT_EQ(error_of(call("install_desktop_update")),
-              "the update was not installed in " + app_dir.string() +
-                  ": administrator rights were not granted or the privileged install failed "
-                  "(pkexec exit status 126)");
-    ASSERT_EQ(asked.size(), 5u);
-    EXPECT_EQ(asked[0], "pkexec");
-    EXPECT_EQ(asked[1], (app_dir / "tamwick-desktop").string());
-    EXPECT_EQ(asked[2], "--apply-update");
-    EXPECT_FALSE(fs::exists(asked[3]));  // the saved package is removed afterwards
+              "PACKAGE_MANAGER: this copy of the application is updated through the system's "
+              "package manager");
     expect_untouched();
-
-    cfg.run_privileged = [](const std::vector<std::string>&) -> Result<int> {
-        return Error{"No such file or directory", ENOENT};
-    };
-    serve(cfg);
-    EXPECT_EQ(error_of(call("install_desktop_update")),
-              "the application's directory " + app_dir.string() +
-                  " is not writable, and pkexec is not available to ask for administrator rights");
-    expect_untouched();
-
-    // Granted: the privileged half checks the saved package again and replaces the directory.
-    const std::string key = keys.public_key_setting();
-    cfg.run_privileged = [&](const std::vector<std::string>& argv) -> Result<int> {
-        std::vector<std::string> args(argv.begin() + 1, argv.end());
-        // A package swapped for another one on the way is refused by the privileged half.
-        const std::string saved = read_text(args[2]);
-        write_text(args[2], saved.substr(0, saved.size() - 1));
-        std::vector<char*> bad_argv;
-        for (auto& a : args) bad_argv.push_back(a.data());
-        EXPECT_EQ(updater::apply_update_main(4, bad_argv.data(), key, app_dir), 1);
-        EXPECT_EQ(picture_of(app_dir), before);
-        write_text(args[2], saved);
-        return updater::apply_update_main(4, bad_argv.data(), key, app_dir);
-    };
-    serve(cfg);
-    PendingCall install;
-    router->dispatch("install_desktop_update", Json::object(), main_window_caller(),
-                     install.reply());
-    ASSERT_EQ(restarted.get_future().wait_for(20s), std::future_status::ready);
-    EXPECT_EQ(read_text(app_dir / "tamwick-desktop"), "#!/bin/sh\necho 1.0.2\n");
+    // No package was even fetched.
+    for (const auto& request : service.requests()) EXPECT_FALSE(request.starts_with("/package"));
 }
 
 }  // namespace

@@ -84,6 +84,19 @@ TEST_F(MinisignTest, RefusesTamperedBytesOtherKeysAndForgedComments) {
                                    with_line(signature, 2, "trusted comment: version 9.9.9"), key)
                       ->message,
                   "the update signature's trusted comment does not verify");
+
+        // The comment alone, as the offer reads it before any package is fetched.
+        const auto comment = verified_trusted_comment(signature, key);
+        ASSERT_TRUE(std::holds_alternative<std::string>(comment));
+        EXPECT_EQ(std::get<std::string>(comment), "tamwick test package");
+        EXPECT_EQ(
+            std::get<Error>(verified_trusted_comment(
+                                with_line(signature, 2, "trusted comment: version 9.9.9"), key))
+                .message,
+            "the update signature's trusted comment does not verify");
+        EXPECT_EQ(std::get<Error>(verified_trusted_comment(other_keys.sign(package, legacy), key))
+                      .message,
+                  "the update was signed with another key than the updater's public key");
     }
 }
 

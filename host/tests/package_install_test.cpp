@@ -193,14 +193,20 @@ TEST_F(PackageInstallTest, AFailedSwapLeavesTheOldVersion) {
     EXPECT_EQ(names_beside(app_dir), beside_before);
 }
 
-TEST_F(PackageInstallTest, ABuildTreeIsNeverSwappedAway) {
-    write_text(app_dir / "CMakeCache.txt", "# a build");
-    before = picture_of(app_dir);
-    const Status failed = install_package(make_package(good_entries("1.0.2")), app_dir);
+TEST_F(PackageInstallTest, ARefusalRightBeforeTheSwapChangesNothing) {
+    fs::path seen;
+    const Status failed = install_package(
+        make_package(good_entries("1.0.2")), app_dir, {}, system_swap_steps(),
+        [&seen](const fs::path& staging) -> Status {
+            seen = staging;
+            // The new version is complete when it is asked.
+            EXPECT_EQ(read_text(staging / "tamwick-desktop"), "#!/bin/sh\necho 1.0.2\n");
+            return Error{"refused at the last moment"};
+        });
     ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->message,
-              "the application runs from a build directory and is not updated in place: " +
-                  app_dir.string());
+    EXPECT_EQ(failed->message, "refused at the last moment");
+    EXPECT_FALSE(seen.empty());
+    EXPECT_FALSE(fs::exists(seen));
     expect_untouched();
 }
 

@@ -101,6 +101,20 @@ class MinisignKeys {
         return base64_of(read_text(file.string() + ".minisig"));
     }
 
+    // The same, with `comment` as the signature's trusted comment.
+    std::string sign_as(const std::vector<std::uint8_t>& content,
+                        const std::string& comment) const {
+        const fs::path file = dir_.path() / "package";
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(content.data()),
+                      static_cast<std::streamsize>(content.size()));
+        }
+        run_or_fail("minisign -S -s " + key().string() + " -t '" + comment + "' -m " +
+                    file.string() + " >/dev/null");
+        return base64_of(read_text(file.string() + ".minisig"));
+    }
+
   private:
     fs::path pub() const { return dir_.path() / "key.pub"; }
     fs::path key() const { return dir_.path() / "key.sec"; }

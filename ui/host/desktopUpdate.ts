@@ -79,6 +79,16 @@ export async function installUpdate(): Promise<void> {
   }
 }
 
+// The host refuses to install into a copy that the system's package manager owns with an error
+// that starts with this word; every other failure is a plain text.
+const PACKAGE_MANAGER_REFUSAL = 'PACKAGE_MANAGER:';
+
+/** Whether a failed install was refused because the system's package manager updates this copy. */
+export function isPackageManagerRefusal(error: unknown): boolean {
+  const text = typeof error === 'string' ? error : error instanceof Error ? error.message : '';
+  return text.startsWith(PACKAGE_MANAGER_REFUSAL);
+}
+
 /** The confirmation text: the offer, the notes when there are any, and the question. */
 export function updateConfirmationText(
   update: DesktopUpdateInfo,

@@ -152,16 +152,6 @@ int run_application(int argc, char** argv, const StartupHooks& hooks,
 int run(int argc, char** argv) { return run(argc, argv, default_startup_hooks()); }
 
 int run(int argc, char** argv, const StartupHooks& hooks) {
-    // The administrator's half of a system install (see updater_plugin.h): no window, no data.
-    if (updater::apply_update_requested(argc, argv)) {
-        const auto launch = updater::current_launch(argc, argv);
-        if (!launch) {
-            std::fprintf(stderr, "error while running the application: cannot locate itself\n");
-            return 1;
-        }
-        return updater::apply_update_main(argc, argv, config::updater_settings().public_key,
-                                          launch->executable.parent_path());
-    }
     // What a restart after an update repeats, read before anything can change it.
     const std::optional<updater::Launch> launch = updater::current_launch(argc, argv);
     updater::RestartRequest restart;

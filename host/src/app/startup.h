@@ -47,8 +47,7 @@ StartupHooks default_startup_hooks();
 bool automation_requested(int argc, char** argv);
 
 // The process's life: returns the exit status once the event loop has ended, or replaces the
-// process with the new version after an update has been installed. Started as
-// "tamwick-desktop --apply-update ..." it is the administrator's half of an update instead.
+// process with the new version after an update has been installed.
 int run(int argc, char** argv);
 int run(int argc, char** argv, const StartupHooks& hooks);
 

@@ -215,20 +215,21 @@ inline std::string package_lacks_executable(std::string_view name) {
 inline std::string install_failed(std::string_view step, std::string_view why) {
     return "the update could not be installed (" + std::string(step) + "): " + std::string(why);
 }
-inline std::string install_in_build_tree(std::string_view dir) {
-    return "the application runs from a build directory and is not updated in place: " +
-           std::string(dir);
+inline std::string signed_release_mismatch(std::string_view why) {
+    return "the update's signature does not vouch for this release: " + std::string(why);
 }
-inline std::string administrator_unavailable(std::string_view dir) {
-    return "the application's directory " + std::string(dir) +
-           " is not writable, and pkexec is not available to ask for administrator rights";
+inline std::string install_marker_invalid(std::string_view dir, std::string_view why) {
+    return "the application's folder " + std::string(dir) +
+           " holds no valid install marker, so the update does not replace it: " + std::string(why);
 }
-inline std::string administrator_refused(std::string_view dir, int status) {
-    return "the update was not installed in " + std::string(dir) +
-           ": administrator rights were not granted or the privileged install failed (pkexec "
-           "exit status " +
-           std::to_string(status) + ")";
+inline std::string install_folder_not_writable(std::string_view dir) {
+    return "the application's folder " + std::string(dir) +
+           " or the folder that holds it is not writable: the update cannot be installed there";
 }
+// Its first word is the kind of refusal that the page tells apart from other failures.
+inline constexpr const char* kUpdatedByPackageManager =
+    "PACKAGE_MANAGER: this copy of the application is updated through the system's package "
+    "manager";
 inline std::string restart_failed(std::string_view why) {
     return "the application could not restart: " + std::string(why);
 }

@@ -7,6 +7,7 @@ export default {
     latest: '当前已是最新版本。',
     checkFailed: '无法检查更新，请稍后重试。',
     installFailed: '更新安装失败，请稍后重试。',
+    packageManager: '此应用通过系统的软件包管理器更新，请使用软件包管理器安装新版本。',
   },
   ko: {
     action: '업데이트',
@@ -15,5 +16,6 @@ export default {
     latest: '현재 최신 버전을 사용 중입니다.',
     checkFailed: '업데이트를 확인하지 못했습니다. 잠시 후 다시 시도해 주세요.',
     installFailed: '업데이트를 설치하지 못했습니다. 잠시 후 다시 시도해 주세요.',
+    packageManager: '이 앱은 시스템 패키지 관리자를 통해 업데이트됩니다. 패키지 관리자로 새 버전을 설치해 주세요.',
   },
 };

@@ -159,4 +159,33 @@ describe('the update button', () => {
     expect(console.error).toHaveBeenCalledWith('desktop update install failed', new Error('signature mismatch'));
     expect(window.alert).toHaveBeenLastCalledWith('更新安装失败，请稍后重试。');
   });
+
+  it.each([
+    ['zh-Hans', '此应用通过系统的软件包管理器更新，请使用软件包管理器安装新版本。', '更新安装失败，请稍后重试。'],
+    [
+      'ko',
+      '이 앱은 시스템 패키지 관리자를 통해 업데이트됩니다. 패키지 관리자로 새 버전을 설치해 주세요.',
+      '업데이트를 설치하지 못했습니다. 잠시 후 다시 시도해 주세요.',
+    ],
+  ] as const)(
+    'sends a copy of the package manager to it (%s), other failures stay generic',
+    async (locale, text, failed) => {
+      startedInsideHost();
+      const wrapper = mount(UpdateButton, { global: { plugins: [createAppI18n(locale)] } });
+      desktopUpdateState.update = { version: '1.0.2', notes: null };
+      // The bridge rejects with the host's text as it is.
+      invoke.mockRejectedValueOnce(
+        "PACKAGE_MANAGER: this copy of the application is updated through the system's package manager",
+      );
+      await wrapper.trigger('click');
+      await flushPromises();
+      expect(window.alert).toHaveBeenLastCalledWith(text);
+      // The word must lead the text: a failure that merely mentions it is an ordinary one.
+      invoke.mockRejectedValueOnce('the update could not be installed (staging): PACKAGE_MANAGER: x');
+      await wrapper.trigger('click');
+      await flushPromises();
+      expect(window.alert).toHaveBeenLastCalledWith(failed);
+      expect(window.alert).toHaveBeenCalledTimes(2);
+    },
+  );
 });

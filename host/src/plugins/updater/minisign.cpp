@@ -51,6 +51,15 @@ bool ensure_sodium() {
     return ready;
 }
 
+// The global signature: the signature's bytes and the trusted comment, signed together.
+bool comment_verifies(const MinisignSignature& sig, const MinisignPublicKey& key) {
+    std::vector<std::uint8_t> signed_comment(sig.signature.begin(), sig.signature.end());
+    signed_comment.insert(signed_comment.end(), sig.trusted_comment.begin(),
+                          sig.trusted_comment.end());
+    return crypto_sign_verify_detached(sig.global_signature.data(), signed_comment.data(),
+                                       signed_comment.size(), key.key.data()) == 0;
+}
+
 }  // namespace
 
 Result<MinisignPublicKey> decode_public_key(std::string_view setting) {
@@ -128,14 +137,20 @@ Status verify_signature(std::span<const std::uint8_t> data, std::string_view enc
     }
     if (verified != 0) return Error{errors::kSignatureMismatch};
 
-    std::vector<std::uint8_t> signed_comment(sig.signature.begin(), sig.signature.end());
-    signed_comment.insert(signed_comment.end(), sig.trusted_comment.begin(),
-                          sig.trusted_comment.end());
-    if (crypto_sign_verify_detached(sig.global_signature.data(), signed_comment.data(),
-                                    signed_comment.size(), key.key.data()) != 0) {
+    if (!comment_verifies(sig, key)) return Error{errors::kTrustedCommentMismatch};
+    return std::nullopt;
+}
+
+Result<std::string> verified_trusted_comment(std::string_view encoded,
+                                             const MinisignPublicKey& key) {
+    auto decoded = decode_signature(encoded);
+    if (auto* error = std::get_if<Error>(&decoded)) return *error;
+    const MinisignSignature& sig = std::get<MinisignSignature>(decoded);
+    if (sig.key_id != key.key_id) return Error{errors::kSignatureOtherKey};
+    if (!ensure_sodium() || !comment_verifies(sig, key)) {
         return Error{errors::kTrustedCommentMismatch};
     }
-    return std::nullopt;
+    return sig.trusted_comment;
 }
 
 }  // namespace tamwick::updater

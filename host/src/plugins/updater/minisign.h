@@ -44,4 +44,9 @@ Result<MinisignSignature> decode_signature(std::string_view encoded);
 Status verify_signature(std::span<const std::uint8_t> data, std::string_view encoded,
                         const MinisignPublicKey& key);
 
+// The trusted comment of the signature `encoded`, once its global signature (over the signature
+// and the comment) is found to be by `key`; the file itself is not checked here.
+Result<std::string> verified_trusted_comment(std::string_view encoded,
+                                             const MinisignPublicKey& key);
+
 }  // namespace tamwick::updater

@@ -333,11 +333,8 @@ SwapSteps system_swap_steps() {
 }
 
 Status install_package(std::span<const std::uint8_t> archive, const fs::path& app_dir,
-                       const PackageLimits& limits, const SwapSteps& steps) {
-    // A developer's build tree holds far more than the application: it is never swapped away.
-    if (fs::exists(app_dir / "CMakeCache.txt")) {
-        return Error{errors::install_in_build_tree(app_dir.string())};
-    }
+                       const PackageLimits& limits, const SwapSteps& steps,
+                       const BeforeSwap& before_swap) {
     struct stat installed {};
     if (::stat(app_dir.c_str(), &installed) != 0 || !S_ISDIR(installed.st_mode)) {
         return Error{errors::install_failed("reading the installed directory", os_text(errno))};
@@ -354,6 +351,12 @@ Status install_package(std::span<const std::uint8_t> archive, const fs::path& ap
         const int code = errno;
         remove_quietly(staging);
         return Error{errors::install_failed("staging", os_text(code))};
+    }
+    if (before_swap) {
+        if (Status refused = before_swap(staging)) {
+            remove_quietly(staging);
+            return refused;
+        }
     }
 
     // One atomic exchange: the new version takes the name, the old one the staging name.

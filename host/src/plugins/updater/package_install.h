@@ -38,11 +38,17 @@ struct SwapSteps {
 };
 SwapSteps system_swap_steps();
 
+// The last word before the swap: called with the complete new directory; an error stops the
+// install (the new directory is removed, the installed one left as it was).
+using BeforeSwap = std::function<Status(const std::filesystem::path& staging)>;
+
 // Replaces the directory `app_dir` (absolute) with the package's content. The old version stays
 // in place, byte for byte, until the new one is complete: every failure before the swap, and a
-// failed swap, leave it as it was. The replaced version is removed afterwards.
+// failed swap, leave it as it was. The replaced version is removed afterwards. Which directory
+// may be replaced at all is the caller's decision (see update_guard.h).
 Status install_package(std::span<const std::uint8_t> archive, const std::filesystem::path& app_dir,
                        const PackageLimits& limits = {},
-                       const SwapSteps& steps = system_swap_steps());
+                       const SwapSteps& steps = system_swap_steps(),
+                       const BeforeSwap& before_swap = {});
 
 }  // namespace tamwick::updater

@@ -2,6 +2,10 @@
 // (download, signature check, atomic replace of the application's directory). The host's own
 // commands drive it (commands/desktop_update.h); it offers the page no command of its own.
 //
+// It replaces only a folder that the application's own per-user install made (update_guard.h),
+// as the member who runs it, and never asks for other rights: a Debian install is updated by
+// the system's package manager.
+//
 // Both operations block: they run on the update work's own thread, never on the main thread.
 #pragma once
 
@@ -19,13 +23,9 @@
 
 namespace tamwick::updater {
 
-// The platform key this build looks for in a manifest's `platforms`.
+// The platform key this build looks for in a manifest's `platforms` and in a release's signed
+// trusted comment (the build setting TAMWICK_PLATFORM_KEY).
 const char* platform_target();
-
-// How the replace step runs with administrator rights: `argv` is run (argv[0] looked up in the
-// PATH) and its exit status answered; an error when it cannot be started (errno in `code`).
-using PrivilegedRunner = std::function<Result<int>(const std::vector<std::string>& argv)>;
-PrivilegedRunner pkexec_runner();
 
 struct UpdaterConfig {
     std::string endpoint;    // the update endpoint (static configuration)
@@ -39,10 +39,6 @@ struct UpdaterConfig {
     std::uint64_t max_package_bytes = 512ull * 1024 * 1024;
     TransferLimits manifest_transfer = kManifestTransfer;
     TransferLimits package_transfer = kPackageTransfer;
-    // Whether the replace step needs administrator rights (the directory, or the one that holds
-    // it, is not writable).
-    std::function<bool(const std::filesystem::path& app_dir)> needs_administrator{};
-    PrivilegedRunner run_privileged = pkexec_runner();
 };
 
 class Updater {
@@ -61,21 +57,9 @@ class Updater {
     const UpdaterConfig& config() const { return config_; }
 
   private:
-    Status replace_with_administrator(const std::vector<std::uint8_t>& package,
-                                      const std::string& signature) const;
-
     UpdaterConfig config_;
     std::string ca_bundle_;
     std::string user_agent_;
 };
-
-// The administrator's half of a system install, run through pkexec as
-//   tamwick-desktop --apply-update PACKAGE_FILE SIGNATURE_BASE64
-// It trusts nothing it is given: it checks the package's signature again with its own compiled-in
-// key and replaces the directory of its own executable only.
-inline constexpr const char* kApplyUpdateFlag = "--apply-update";
-bool apply_update_requested(int argc, char** argv);
-int apply_update_main(int argc, char** argv, const std::string& public_key,
-                      const std::filesystem::path& app_dir, const PackageLimits& limits = {});
 
 }  // namespace tamwick::updater

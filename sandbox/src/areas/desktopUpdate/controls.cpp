@@ -24,7 +24,8 @@ ControlReply publish(Db& db, const ControlRequest& request) {
             return control_error(400,
                                  "form must be one of tampered, truncated, bad-signature, "
                                  "wrong-key, slow, hostile-absolute, hostile-parent, "
-                                 "hostile-symlink, hostile-device");
+                                 "hostile-symlink, hostile-device, other-version, "
+                                 "installed-version, older-version, other-platform");
         }
         form = value.get<std::string>();
     }

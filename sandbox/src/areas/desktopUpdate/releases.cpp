@@ -7,7 +7,8 @@
 //                                             publisher's key: hostile packages signed with it,
 //                                             a damaged signature, one made with another key
 //
-// The forms that need no key (tampered, truncated, slow) are made here from the package.
+// The forms that need no key (tampered, truncated, slow) are made here from the package. The
+// manifest names the package under the platform of the entry that the script wrote (the build's).
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -27,7 +28,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kPlatformKey = "linux-x86_64";
 constexpr const char* kManifestPath = "/app/desktop/linux/update.json";
 constexpr const char* kPackagesPath = "/app/desktop/linux/packages/";
 constexpr const char* kPackageName = "tamwick-desktop";
@@ -50,6 +50,12 @@ constexpr Form kForms[] = {
     {"slow", "tamwick-desktop.tar.gz", "tamwick-desktop.tar.gz.minisig", Change::slow},
     {"bad-signature", "tamwick-desktop.tar.gz", "broken/bad-signature.minisig", Change::none},
     {"wrong-key", "tamwick-desktop.tar.gz", "broken/wrong-key.minisig", Change::none},
+    // The real package, signed as another release than the one the manifest offers.
+    {"other-version", "tamwick-desktop.tar.gz", "broken/other-version.minisig", Change::none},
+    {"installed-version", "tamwick-desktop.tar.gz", "broken/installed-version.minisig",
+     Change::none},
+    {"older-version", "tamwick-desktop.tar.gz", "broken/older-version.minisig", Change::none},
+    {"other-platform", "tamwick-desktop.tar.gz", "broken/other-platform.minisig", Change::none},
     // Properly signed archives that try to write outside the application's directory.
     {"hostile-absolute", "broken/hostile-absolute.tar.gz", "broken/hostile-absolute.tar.gz.minisig",
      Change::none},
@@ -134,6 +140,10 @@ std::variant<json, std::string> release_manifest(const std::filesystem::path& up
     if (!entry.is_object() || entry.value("version", "") != release.version) {
         return (dir / "update.json").string() + " is not the entry of version " + release.version;
     }
+    const json& platforms = entry.contains("platforms") ? entry["platforms"] : json();
+    if (!platforms.is_object() || platforms.size() != 1) {
+        return (dir / "update.json").string() + " does not name the one platform it was built for";
+    }
     if (!std::filesystem::is_regular_file(dir / form->package)) {
         return "no package " + (dir / form->package).string();
     }
@@ -144,7 +154,7 @@ std::variant<json, std::string> release_manifest(const std::filesystem::path& up
     if (release.notes) manifest["notes"] = *release.notes;
     if (entry.contains("pub_date")) manifest["pub_date"] = entry["pub_date"];
     manifest["platforms"] = {
-        {kPlatformKey,
+        {platforms.begin().key(),
          {{"url", origin + kPackagesPath + release.version + "/" + served_name(*form) + ".tar.gz"},
           {"signature", base64(*signature)}}}};
     return manifest;
