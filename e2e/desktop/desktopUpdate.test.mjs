@@ -203,6 +203,31 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       assert.match(answer.error, /^PACKAGE_MANAGER: /);
       assert.deepEqual(treeOf(installed.root), untouched);
     });
+
+    it('runs one install at a time: a second call while one downloads is refused, and the first completes', async () => {
+      const installed = install();
+      // The real package, served slowly: the first install is still downloading when the second
+      // call arrives (the host takes calls in the order the page sent them).
+      await publish({ version: VERSION, notes: null, form: 'slow' });
+      const session = await openWithOffer(installed);
+      const second = await session.executeAsync(
+        `const bridge = window.__TAMWICK_BRIDGE__;
+         // The first install answers only by restarting the app into the new version.
+         bridge.invoke('install_desktop_update', {}).catch(() => {});
+         return await bridge.invoke('install_desktop_update', {});`,
+      );
+      assert.deepEqual(second, {
+        ok: false,
+        error: 'an update is already being installed; this install was not started',
+      });
+      await waitFor(() => startedAs(VERSION), {
+        timeout: 60000,
+        what: 'the first install to restart the app as 1.0.2',
+      });
+      assert.equal(sha256Of(installed.executable), sha256Of(built.executable));
+      assert.equal(markerOf(installed).version, VERSION);
+      assert.deepEqual(fs.readdirSync(path.dirname(installed.appDir)), ['app']);
+    });
   });
 });
 
