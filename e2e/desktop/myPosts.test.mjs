@@ -103,7 +103,10 @@ withApp({ desktop: true, sandbox: true }, (app) => {
         try {
           await chooseOption(session, statusMenu, 'paused');
           await session.waitUntil(`${errorText} !== '' && ${idle}`, { timeout: 10000 });
-          assert.equal(await session.execute(`return document.querySelector(arguments[0]).value;`, statusMenu), 'reserved');
+          assert.equal(
+            await session.execute(`return document.querySelector(arguments[0]).value;`, statusMenu),
+            'reserved',
+          );
         } finally {
           await app.sandbox.control('DELETE', '/sandbox/fault');
         }
@@ -137,12 +140,17 @@ withApp({ desktop: true, sandbox: true }, (app) => {
         await shellReady(session);
         await session.waitFor(`${entry(edited)} .my-post-edit`);
         await session.clickInView(`${entry(edited)} .my-post-edit`);
-        await session.waitUntil(`document.querySelector('.my-post-dialog .region-city')?.value === ${JSON.stringify(city)}`);
+        await session.waitUntil(
+          `document.querySelector('.my-post-dialog .region-city')?.value === ${JSON.stringify(city)}`,
+        );
         await session.clickInView('.my-post-cancel');
         await session.waitUntil(`!document.querySelector('.my-post-dialog')`);
 
         // A listing deleted after the confirmation box, gone without a reload.
-        const deleted = await firstKey(session, `entry.dataset.postKey.startsWith('used-') && entry.dataset.postKey !== ${JSON.stringify(bumped)}`);
+        const deleted = await firstKey(
+          session,
+          `entry.dataset.postKey.startsWith('used-') && entry.dataset.postKey !== ${JSON.stringify(bumped)}`,
+        );
         await session.clickInView(`${entry(deleted)} .my-post-delete`);
         assert.equal(
           await waitFor(() => session.alertText().catch(() => null), { what: 'the confirmation box' }),
@@ -150,11 +158,17 @@ withApp({ desktop: true, sandbox: true }, (app) => {
         );
         await session.acceptAlert();
         await session.waitUntil(`${noticeText} === ${JSON.stringify(texts.deleted)}`, { timeout: 10000 });
-        assert.equal(await session.execute(`return Boolean(document.querySelector(arguments[0]));`, entry(deleted)), false);
+        assert.equal(
+          await session.execute(`return Boolean(document.querySelector(arguments[0]));`, entry(deleted)),
+          false,
+        );
         await session.refresh();
         await shellReady(session);
         await session.waitFor('.my-post-entry');
-        assert.equal(await session.execute(`return Boolean(document.querySelector(arguments[0]));`, entry(deleted)), false);
+        assert.equal(
+          await session.execute(`return Boolean(document.querySelector(arguments[0]));`, entry(deleted)),
+          false,
+        );
       });
     });
   }
