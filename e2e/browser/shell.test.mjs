@@ -41,10 +41,10 @@ withApp({ browser: true }, (app) => {
         ['#/community', screen('community-view'), ['community']],
         ['#/orders', signIn, []],
         ['#/', screen('home-view'), ['home']],
-        // The profile screen shows the sign-in card itself, under its own header.
+        // The profile and posts screens show the sign-in card themselves, under their own headers.
         ['#/profile', `${screen('profile-view')} > .sign-in-required`, ['profile']],
         ['#/mall', screen('mall-view'), ['mall']],
-        ['#/profile/posts', signIn, ['profile']],
+        ['#/profile/posts', `${screen('my-posts-view')} > .sign-in-required`, ['profile']],
         ['#/community', screen('community-view'), ['community']],
         ['#/profile/settings/unknown', signIn, ['profile']],
         ['#/', screen('home-view'), ['home']],
