@@ -44,6 +44,8 @@ const summaryOf = (counts: Record<string, unknown> = {}) => ({ member_info: coun
 let pages: PageAsked[];
 let summaries: SummaryAsked[];
 let wrapper: VueWrapper | null;
+/** The rules of the mounted screen. */
+let rules: Orders;
 const locale = ref('zh-Hans');
 
 /** Every request waits for the test to answer it. */
@@ -90,7 +92,6 @@ async function mountRules(query = '') {
   await flushPromises();
   return router;
 }
-let rules: Orders;
 
 const shownIds = () => rules.orders.value.map((entry) => entry.id);
 const stateTypes = () => pages.map((asked) => asked.query.state_type);
