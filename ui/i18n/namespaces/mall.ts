@@ -49,6 +49,10 @@ export default {
     decrease: '减少数量',
     increase: '增加数量',
     remove: '删除',
+    // The orders screen's.
+    ordersError: '无法加载订单。',
+    emptyOrders: '暂无订单。',
+    payNow: '立即支付',
   },
   ko: {
     title: 'Tamwick 쇼핑',
@@ -100,5 +104,9 @@ export default {
     decrease: '수량 줄이기',
     increase: '수량 늘리기',
     remove: '삭제',
+    // The orders screen's.
+    ordersError: '주문을 불러오지 못했습니다.',
+    emptyOrders: '주문 내역이 없습니다.',
+    payNow: '결제하기',
   },
 };
