@@ -204,29 +204,34 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       assert.deepEqual(treeOf(installed.root), untouched);
     });
 
-    it('runs one install at a time: a second call while one downloads is refused, and the first completes', async () => {
+    it('runs one install at a time: a second call while one runs is refused, and changes nothing', async () => {
       const installed = install();
-      // The real package, served slowly: the first install is still downloading when the second
-      // call arrives (the host takes calls in the order the page sent them).
-      await publish({ version: VERSION, notes: null, form: 'slow' });
+      const untouched = treeOf(installed.root);
+      // A package cut short: the first install downloads it and then refuses it, so the app stays
+      // as it is. The second call arrives while the first runs (the host takes calls in the order
+      // the page sent them, and the first cannot answer before its downloads).
+      await publish({ version: VERSION, notes: null, form: 'truncated' });
       const session = await openWithOffer(installed);
-      const second = await session.executeAsync(
-        `const bridge = window.__TAMWICK_BRIDGE__;
-         // The first install answers only by restarting the app into the new version.
-         bridge.invoke('install_desktop_update', {}).catch(() => {});
-         return await bridge.invoke('install_desktop_update', {});`,
+      const both = await session.executeAsync(
+        `const install = () =>
+           window.__TAMWICK_BRIDGE__.invoke('install_desktop_update', {}).then(
+             (value) => ({ ok: true, value }),
+             (error) => ({ ok: false, error: String(error?.message ?? error) }),
+           );
+         return await Promise.all([install(), install()]);`,
       );
+      assert.equal(both.ok, true, both.error);
+      const [first, second] = both.value;
       assert.deepEqual(second, {
         ok: false,
         error: 'an update is already being installed; this install was not started',
       });
-      await waitFor(() => startedAs(VERSION), {
-        timeout: 60000,
-        what: 'the first install to restart the app as 1.0.2',
-      });
-      assert.equal(sha256Of(installed.executable), sha256Of(built.executable));
-      assert.equal(markerOf(installed).version, VERSION);
-      assert.deepEqual(fs.readdirSync(path.dirname(installed.appDir)), ['app']);
+      assert.equal(first.ok, false, JSON.stringify(first));
+      assert.match(first.error, /signature does not match the package/);
+      assert.deepEqual(treeOf(installed.root), untouched);
+      // Once the first has answered, the next install may run.
+      const again = await invokeFromPage(session, 'install_desktop_update');
+      assert.match(again.error ?? '', /signature does not match the package/, JSON.stringify(again));
     });
   });
 });
