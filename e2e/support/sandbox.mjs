@@ -23,6 +23,9 @@ export function sandboxRequest(method, pathAndQuery, body) {
       {
         method,
         ca: ca(),
+        // A fresh connection each time: the sandbox closes idle connections after a few seconds,
+        // and a kept-alive socket reused just as it closes fails with "socket hang up".
+        agent: false,
         headers: payload ? { 'content-type': 'application/json', 'content-length': payload.length } : {},
       },
       (response) => {
