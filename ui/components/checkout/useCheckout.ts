@@ -89,6 +89,8 @@ export function useCheckout({ locale, onCompleted }: CheckoutDeps) {
     busy: false,
     ordering: false,
     quoting: false,
+    /** The payment code is being made (the QR box shows a spinner). */
+    makingCode: false,
     /** Catalog key of the message under the body; empty when none. */
     error: '',
     managerShown: false,
@@ -128,6 +130,7 @@ export function useCheckout({ locale, onCompleted }: CheckoutDeps) {
     state.busy = false;
     state.ordering = false;
     state.quoting = false;
+    state.makingCode = false;
     state.error = '';
     state.managerShown = false;
     quoteHoldsBusy = false;
@@ -163,6 +166,7 @@ export function useCheckout({ locale, onCompleted }: CheckoutDeps) {
   async function preparePayment(open: number, paySn: string): Promise<void> {
     state.step = 'payment';
     state.busy = true;
+    state.makingCode = true;
     state.error = '';
     state.payment = null;
     state.qrImage = '';
@@ -176,7 +180,10 @@ export function useCheckout({ locale, onCompleted }: CheckoutDeps) {
     } catch {
       if (openings.isCurrent(open)) state.error = 'mall.paymentCreateError';
     } finally {
-      if (openings.isCurrent(open)) state.busy = false;
+      if (openings.isCurrent(open)) {
+        state.busy = false;
+        state.makingCode = false;
+      }
     }
   }
 
