@@ -95,6 +95,11 @@ export function useMallCart(locale: Ref<string>, signedIn: Ref<boolean>) {
     }
   }
 
+  /** A cart checkout was paid: the service removed the bought lines, so the screen drops them. */
+  function emptyLines(): void {
+    state.lines = [];
+  }
+
   // From the start: the count pill is known as soon as the member is.
   watch(
     signedIn,
@@ -114,5 +119,5 @@ export function useMallCart(locale: Ref<string>, signedIn: Ref<boolean>) {
     { immediate: true },
   );
 
-  return { state, total, count, loadCart, openCart, clearNotice, add, changeQuantity, removeLine };
+  return { state, total, count, loadCart, openCart, clearNotice, add, changeQuantity, removeLine, emptyLines };
 }
