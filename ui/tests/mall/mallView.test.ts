@@ -12,6 +12,9 @@ import { service } from '../support/serviceClient';
 vi.mock('@/api/ServiceClient', (original) =>
   import('../support/serviceClient').then((support) => support.mockServiceClient(original)),
 );
+vi.mock('qrcode', () => ({
+  default: { toDataURL: (content: string) => Promise.resolve(`data:image/png;base64,${content}`) },
+}));
 
 type Query = Record<string, unknown>;
 const product = (id: number, extra: Query = {}) => ({
@@ -26,6 +29,13 @@ let page: (query: Query) => { data: unknown; hasMore: boolean; pageTotal: number
 let details: Record<string, Query>;
 /** The cart as the service holds it: store groups. */
 let held: { cart_id: number; items_id: number; items_name: string; items_price: string; items_num: number }[];
+/** The service's answers to the checkout's requests, by method. */
+const checkoutAnswers: Record<string, unknown> = {
+  buy_step1: { order_amount: '30', shipping_fee_total: '0' },
+  buy_step2: { pay_sn: 'P1' },
+  create: { qr_content: 'pay:P1' },
+  sync_paid_order: { changed: 1 },
+};
 let wrapper: VueWrapper | null = null;
 let pinia = createPinia();
 
@@ -72,6 +82,10 @@ beforeEach(() => {
   service.getPage.mockImplementation(async (_c, _m, query) => page(query ?? {}));
   service.get.mockImplementation(async (_c, method, query) => {
     if (method === 'tree') return { category_list: [{ gc_id: 4, gc_name: '食品|식품' }] };
+    if (method === 'address_list')
+      return {
+        address_list: [{ address_id: 'a1', true_name: '金', area_info: '延吉', address: '路1', is_default: 1 }],
+      };
     if (method === 'cart_list')
       return { cart_list: [{ store_name: '韩国馆', items: held.map((line) => ({ ...line })) }] };
     const id = String(query?.items_id);
@@ -95,7 +109,7 @@ beforeEach(() => {
       if (line) line.items_num = Number(form.quantity);
     }
     if (method === 'cart_del') held = held.filter((entry) => String(entry.cart_id) !== String(form.cart_id));
-    return {};
+    return checkoutAnswers[method] ?? {};
   });
 });
 
@@ -295,5 +309,75 @@ describe('the cart', () => {
     held = [{ cart_id: 5, items_id: 9, items_name: '茶', items_price: '1', items_num: 1 }];
     await click(view, '.cart-area .list-error button');
     expect(view.findAll('.cart-line').map((line) => line.attributes('data-cart-id'))).toEqual(['5']);
+  });
+});
+
+describe('buying', () => {
+  /** Places the order shown in the open dialog and confirms its payment. */
+  async function placeAndPay(view: VueWrapper) {
+    expect(view.find('.checkout-place').attributes('disabled')).toBeUndefined();
+    await click(view, '.checkout-place');
+    expect(view.find('.checkout-qr img').exists()).toBe(true);
+    await click(view, '.checkout-pay-check');
+  }
+
+  it('asks a guest to sign in before buying now, and buys the product on show directly', async () => {
+    held = [{ cart_id: 1, items_id: 31, items_name: '辛拉面', items_price: '4.5', items_num: 2 }];
+    details['1'] = product(1);
+    details['2'] = product(2, { items_storage: 0 });
+    const view = await mountMall();
+    await click(view, '.mall-buy-button');
+    expect(text(view, '.mall-notice')).toBe('请先登录后使用购物功能。');
+    expect(view.find('.checkout-dialog').exists()).toBe(false);
+    expect(service.get.mock.calls.some((call) => call[1] === 'address_list')).toBe(false);
+
+    await click(view, '[data-product-id="2"]');
+    expect(view.find('.mall-buy-button').attributes('disabled')).toBeDefined();
+
+    signIn();
+    await flushPromises();
+    await click(view, '[data-product-id="1"]');
+    await click(view, '.mall-quantity-plus');
+    await click(view, '.mall-buy-button');
+    expect(view.find('.checkout-dialog').exists()).toBe(true);
+    expect(posts('buy_step1')).toEqual([{ ifcart: 0, cart_id: '1|2', address_id: 'a1' }]);
+    expect(view.find('.checkout-line').text()).toBe('商品1 × 2¥20.00');
+
+    await placeAndPay(view);
+    expect(view.find('.checkout-dialog').exists()).toBe(false);
+    // A direct purchase leaves the cart as it was.
+    expect(text(view, '.mall-cart-count')).toBe('2');
+    await click(view, '.mall-tab-cart');
+    expect(view.findAll('.cart-line')).toHaveLength(1);
+  });
+
+  it('checks out a copy of the cart for its total and empties the cart on screen once paid', async () => {
+    held = [
+      { cart_id: 1, items_id: 31, items_name: '辛拉面', items_price: '4.5', items_num: 2 },
+      { cart_id: 2, items_id: 32, items_name: '海苔', items_price: '10', items_num: 3 },
+    ];
+    details['1'] = product(1);
+    signIn();
+    const view = await mountMall();
+    await click(view, '.mall-tab-cart');
+    await click(view, '.cart-checkout');
+    expect(posts('buy_step1')).toEqual([{ ifcart: 1, cart_id: '1|2,2|3', address_id: 'a1' }]);
+    expect(view.findAll('.checkout-line')).toHaveLength(2);
+
+    // Closing before paying keeps the cart; the dialog opens afresh next time.
+    await click(view, '.checkout-later');
+    expect(view.find('.checkout-dialog').exists()).toBe(false);
+    expect(view.findAll('.cart-line')).toHaveLength(2);
+    await click(view, '.cart-checkout');
+    expect(posts('buy_step1')).toHaveLength(2);
+
+    const cartReads = service.get.mock.calls.filter((call) => call[1] === 'cart_list').length;
+    await placeAndPay(view);
+    expect(posts('buy_step2')[0]).toMatchObject({ ifcart: 1, cart_id: '1|2,2|3', address_id: 'a1' });
+    expect(view.find('.checkout-dialog').exists()).toBe(false);
+    expect(view.findAll('.cart-line')).toHaveLength(0);
+    expect(view.find('.cart-empty').exists()).toBe(true);
+    expect(view.find('.mall-cart-count').exists()).toBe(false);
+    expect(service.get.mock.calls.filter((call) => call[1] === 'cart_list')).toHaveLength(cartReads);
   });
 });
