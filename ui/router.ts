@@ -44,7 +44,7 @@ export const routes: RouteRecordRaw[] = [
         component: MessagesView,
         meta: { navEntry: 'messages', memberOnly: true },
       },
-      { path: 'orders', name: 'orders', component: OrdersView, meta: { memberOnly: true } },
+      { path: 'orders', name: 'orders', component: OrdersView, meta: { memberOnly: true, ownSignIn: true } },
       {
         path: 'profile',
         name: 'profile',
