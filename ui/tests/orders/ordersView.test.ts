@@ -151,7 +151,7 @@ describe('pay-now', () => {
 
     await view.find('.order-pay-now').trigger('click');
     expect(dialog(view).props()).toMatchObject({ open: true, paySn: 'G9', amount: 88.8, direct: false });
-    expect(dialog(view).props('lines') ?? []).toEqual([]);
+    expect(dialog(view).props('lines')).toEqual([]);
 
     dialog(view).vm.$emit('completed');
     await flushPromises();
@@ -171,6 +171,14 @@ describe('pay-now', () => {
 });
 
 describe('signed out', () => {
+  it('shows neither the panel nor an empty list before the stored session is looked up', async () => {
+    Object.assign(auth, { initialized: false, isAuthenticated: false, user: null });
+    const { view } = await openOrders();
+    expect(view.find('.orders-loading').text()).toBe('正在加载…');
+    expect(view.find('.empty-state').exists()).toBe(false);
+    expect(view.find('.login-panel').exists()).toBe(false);
+  });
+
   it('keeps the header with its way back and shows the sign-in panel under it, asking for nothing', async () => {
     Object.assign(auth, { isAuthenticated: false, user: null });
     const { view } = await openOrders('/orders?state=1');
