@@ -21,7 +21,7 @@ vi.mock('@/components/auth/LoginPanel.vue', () => ({
 vi.mock('@/components/checkout/CheckoutDialog.vue', () => ({
   default: defineComponent({
     name: 'CheckoutDialog',
-    props: { lines: Array, paySn: String, amount: Number, direct: Boolean, open: Boolean },
+    props: { cart: Array, paySn: String, amount: Number, direct: Boolean, open: Boolean },
     emits: ['close', 'completed'],
     render: () => h('div', { class: 'checkout-stub' }),
   }),
@@ -150,8 +150,10 @@ describe('pay-now', () => {
     expect(dialog(view).props('open')).toBe(false);
 
     await view.find('.order-pay-now').trigger('click');
-    expect(dialog(view).props()).toMatchObject({ open: true, paySn: 'G9', amount: 88.8, direct: false });
-    expect(dialog(view).props('lines')).toEqual([]);
+    expect(dialog(view).props()).toMatchObject({ open: true, paySn: 'G9', amount: 88.8 });
+    // An unpaid order is paid as it stands: no lines, not a direct purchase.
+    expect(dialog(view).props('cart')).toBeUndefined();
+    expect(dialog(view).props('direct')).toBe(false);
 
     dialog(view).vm.$emit('completed');
     await flushPromises();
