@@ -41,7 +41,6 @@ describe('member screens', () => {
   it.each([
     ['/messages', '.messages-view'],
     ['/orders?state=2', '.orders-view'],
-    ['/profile/settings/blocks', '.profile-settings-view'],
   ])('%s shows the sign-in panel in place of the screen once nobody is signed in', async (path, screen) => {
     signedIn(true, false);
     const wrapper = await openAt(path);
@@ -59,11 +58,14 @@ describe('member screens', () => {
     expect(wrapper.find('main .orders-view').exists()).toBe(true);
   });
 
-  it('/profile/posts keeps its header above its own sign-in panel', async () => {
+  it.each([
+    ['/profile/posts', '.my-posts-view'],
+    ['/profile/settings/blocks', '.profile-settings-view'],
+  ])('%s keeps its header above its own sign-in panel', async (path, screen) => {
     signedIn(true, false);
-    const wrapper = await openAt('/profile/posts');
-    expect(wrapper.find('main .sign-in-required .my-posts-view').exists()).toBe(false);
-    expect(wrapper.find('main .my-posts-view .page-header + .sign-in-required .login-panel').exists()).toBe(true);
+    const wrapper = await openAt(path);
+    expect(wrapper.find(`main .sign-in-required ${screen}`).exists()).toBe(false);
+    expect(wrapper.find(`main ${screen} .page-header + .sign-in-required .login-panel`).exists()).toBe(true);
   });
 
   it('swap the panel for the screen as soon as the member signs in', async () => {
