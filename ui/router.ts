@@ -61,7 +61,7 @@ export const routes: RouteRecordRaw[] = [
         path: 'profile/settings/:section?',
         name: 'profile-settings',
         component: ProfileSettingsView,
-        meta: { navEntry: 'profile', memberOnly: true },
+        meta: { navEntry: 'profile', memberOnly: true, ownSignIn: true },
       },
     ],
   },

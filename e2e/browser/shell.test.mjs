@@ -41,12 +41,13 @@ withApp({ browser: true }, (app) => {
         ['#/community', screen('community-view'), ['community']],
         ['#/orders', signIn, []],
         ['#/', screen('home-view'), ['home']],
-        // The profile and posts screens show the sign-in card themselves, under their own headers.
+        // The profile, posts and settings screens show the sign-in card themselves, under their
+        // own headers.
         ['#/profile', `${screen('profile-view')} > .sign-in-required`, ['profile']],
         ['#/mall', screen('mall-view'), ['mall']],
         ['#/profile/posts', `${screen('my-posts-view')} > .sign-in-required`, ['profile']],
         ['#/community', screen('community-view'), ['community']],
-        ['#/profile/settings/unknown', signIn, ['profile']],
+        ['#/profile/settings/unknown', `${screen('profile-settings-view')} > .sign-in-required`, ['profile']],
         ['#/', screen('home-view'), ['home']],
         ['#/messages', signIn, ['messages']],
       ];

@@ -1,4 +1,4 @@
-// The member's account: the address book.
+// The member's account: the address book and the feedback form.
 export default {
   'zh-Hans': {
     addressCount: '已保存 {count} 个地址',
@@ -16,6 +16,11 @@ export default {
     saveFailed: '无法保存地址。',
     deleteFailed: '无法删除地址。',
     addressSaved: '地址已保存。',
+    feedbackGuide: '您提交的内容将安全发送到现有客服系统。',
+    feedbackPlaceholder: '请详细描述问题或改进建议。',
+    sendFeedback: '提交反馈',
+    feedbackSent: '反馈已提交。',
+    feedbackFailed: '无法提交反馈。',
   },
   ko: {
     addressCount: '저장된 주소 {count}개',
@@ -33,5 +38,10 @@ export default {
     saveFailed: '주소를 저장하지 못했습니다.',
     deleteFailed: '주소를 삭제하지 못했습니다.',
     addressSaved: '주소를 저장했습니다.',
+    feedbackGuide: '보내주신 내용은 기존 고객지원 시스템에 안전하게 접수됩니다.',
+    feedbackPlaceholder: '문제 상황이나 개선 의견을 자세히 입력해 주세요.',
+    sendFeedback: '피드백 보내기',
+    feedbackSent: '피드백을 접수했습니다.',
+    feedbackFailed: '피드백을 보내지 못했습니다.',
   },
 };

@@ -1,7 +1,8 @@
-// The account settings: the menu's title and the names of its sections.
+// The account settings: the page's title, the names of its sections and their own words.
 export default {
   'zh-Hans': {
     title: '账号设置',
+    subtitle: '管理语言、通知、地址和账号使用信息。',
     preferences: '语言与显示',
     notifications: '通知设置',
     addresses: '收货地址管理',
@@ -10,9 +11,18 @@ export default {
     reports: '举报记录',
     support: '客服中心',
     accountDeletion: '注销账号',
+    serviceTerms: '服务协议',
+    privacy: '隐私政策',
+    openDocument: '在新窗口打开',
+    unblock: '解除屏蔽',
+    noBlocks: '没有已屏蔽用户。',
+    noReports: '没有举报记录。',
+    loadFailed: '无法加载设置数据。',
+    actionFailed: '操作失败，请稍后重试。',
   },
   ko: {
     title: '계정 설정',
+    subtitle: '언어, 알림, 주소 및 계정 이용 정보를 관리합니다.',
     preferences: '언어·화면 설정',
     notifications: '알림 설정',
     addresses: '수취주소 관리',
@@ -21,5 +31,13 @@ export default {
     reports: '신고 내역',
     support: '고객센터',
     accountDeletion: '계정 삭제',
+    serviceTerms: '서비스 이용약관',
+    privacy: '개인정보 처리방침',
+    openDocument: '새 창에서 문서 열기',
+    unblock: '차단 해제',
+    noBlocks: '차단한 사용자가 없습니다.',
+    noReports: '접수한 신고가 없습니다.',
+    loadFailed: '설정 정보를 불러오지 못했습니다.',
+    actionFailed: '요청을 처리하지 못했습니다.',
   },
 };

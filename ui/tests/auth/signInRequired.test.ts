@@ -38,15 +38,15 @@ function signedIn(initialized: boolean, member: boolean) {
 beforeEach(() => signedIn(false, false));
 
 describe('member screens', () => {
-  it.each([
-    ['/messages', '.messages-view'],
-    ['/profile/settings/blocks', '.profile-settings-view'],
-  ])('%s shows the sign-in panel in place of the screen once nobody is signed in', async (path, screen) => {
-    signedIn(true, false);
-    const wrapper = await openAt(path);
-    expect(wrapper.find('main .sign-in-required .login-panel').exists()).toBe(true);
-    expect(wrapper.find(screen).exists()).toBe(false);
-  });
+  it.each([['/messages', '.messages-view']])(
+    '%s shows the sign-in panel in place of the screen once nobody is signed in',
+    async (path, screen) => {
+      signedIn(true, false);
+      const wrapper = await openAt(path);
+      expect(wrapper.find('main .sign-in-required .login-panel').exists()).toBe(true);
+      expect(wrapper.find(screen).exists()).toBe(false);
+    },
+  );
 
   it.each([
     ['before the stored session is looked up', false, false],
@@ -61,6 +61,7 @@ describe('member screens', () => {
   it.each([
     ['/profile/posts', '.my-posts-view'],
     ['/orders?state=2', '.orders-view'],
+    ['/profile/settings/blocks', '.profile-settings-view'],
   ])('%s keeps its header above its own sign-in panel', async (path, screen) => {
     signedIn(true, false);
     const wrapper = await openAt(path);
