@@ -39,8 +39,6 @@ import {
 export type MemberToolsMode = 'balance' | 'points' | 'favorites' | 'friends' | 'vouchers';
 export type VoucherTab = 'owned' | 'available';
 
-export const MEMBER_TOOLS_MODES: readonly MemberToolsMode[] = ['balance', 'points', 'favorites', 'friends', 'vouchers'];
-
 export interface MemberToolsDeps {
   /** The dialog is open and somebody is signed in. */
   active: Ref<boolean>;
