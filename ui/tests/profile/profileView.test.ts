@@ -61,6 +61,7 @@ const counters = (wrapper: Awaited<ReturnType<typeof openProfile>>['wrapper']) =
 afterEach(() => {
   mounted?.unmount();
   mounted = null;
+  vi.unstubAllGlobals();
 });
 
 beforeEach(() => {
@@ -230,5 +231,36 @@ describe('the profile page signed in', () => {
     await flushPromises();
     expect(router.currentRoute.value.fullPath).toBe('/profile/settings/addresses');
     expect(wrapper.find('.profile-menu-popover').exists()).toBe(false);
+  });
+});
+
+describe('the member tools from the counters', () => {
+  it('opens each counter in its mode, reloads the counters on a change and removes the dialog on close', async () => {
+    signIn();
+    service.get.mockImplementation(async (controller: string) =>
+      controller === 'member_index' ? summaryAnswer('8') : { friend_list: [{ member_id: '3', name: '李' }] },
+    );
+    service.getPage.mockResolvedValue({ data: [], hasMore: false, pageTotal: 1 });
+    service.postPage.mockResolvedValue({ data: {}, hasMore: false, pageTotal: 1 });
+    service.postJson.mockResolvedValue(null);
+    vi.stubGlobal('confirm', () => true);
+    const { wrapper } = await openProfile();
+    const titles: string[] = [];
+    for (const mode of ['balance', 'points', 'vouchers', 'favorites']) {
+      await wrapper.find(`[data-counter="${mode}"]`).trigger('click');
+      await flushPromises();
+      titles.push(wrapper.find('.member-tools-dialog').attributes('aria-label')!);
+      await wrapper.find('.member-tools-dialog .dialog-header .icon-button').trigger('click');
+      expect(wrapper.find('.member-tools-dialog').exists()).toBe(false);
+    }
+    expect(titles).toEqual(['余额明细', '积分明细', '优惠券', '收藏管理']);
+
+    await wrapper.find('[data-counter="friends"]').trigger('click');
+    await flushPromises();
+    const summaries = () => service.get.mock.calls.filter((call) => call[0] === 'member_index').length;
+    expect(summaries()).toBe(1);
+    await wrapper.find('.member-tools-friend .member-tools-remove').trigger('click');
+    await flushPromises();
+    expect(summaries()).toBe(2);
   });
 });
