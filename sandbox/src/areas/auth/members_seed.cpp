@@ -26,6 +26,11 @@ constexpr SeedMember kMembers[] = {
      "/sandbox/files/avatars/10004.svg"},
     {10005, "kims_kitchen", "Kim&#39;s 朝鲜族小吃 &amp; 김밥 &lt;延吉&gt;", "18643378899", ""},
     {10006, "yanji_zhao", "延吉 연길 赵英男", "13500001111", ""},
+    // Known to the others only as friends (the member tools); members who sign up later take
+    // the ids after these.
+    {10200, "choi_minji", "崔敏智 최민지", "17700000001", ""},
+    {10201, "liu_yang", "刘洋", "17700000002", ""},
+    {10202, "jin_hana", "金하나", "17700000003", ""},
 };
 
 std::string avatar_svg(const char* initial, const char* colour) {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "areas/mall/products.h"
+#include "areas/memberTools/funds.h"
+#include "areas/memberTools/vouchers.h"
 #include "areas/profile/profile_area.h"
 
 namespace sandbox::profile {
@@ -35,38 +37,41 @@ std::int64_t favorites_of(Db& db, std::int64_t member_id) {
 
 MethodResult member_index(CallContext& context) {
     auto row = context.db.prepare(
-        "SELECT balance, points, vouchers, friends, pending_payment, pending_shipment,"
-        " pending_receipt, pending_review FROM profile_wallets WHERE member_id = ?",
+        "SELECT points, friends, pending_payment, pending_shipment, pending_receipt,"
+        " pending_review FROM profile_wallets WHERE member_id = ?",
         context.member_id);
     // A member without a wallet row has nothing yet: every counter 0.
     const bool found = row.step();
     const auto value = [&](int column) { return found ? row.int64(column) : 0; };
     const auto favorites = favorites_of(context.db, context.member_id);
+    // The balance and the usable vouchers are the member tools' own.
+    const auto balance = member_tools::balance_of(context.db, context.member_id);
+    const auto vouchers = member_tools::usable_vouchers_of(context.db, context.member_id);
 
     json info;
     if (context.member_id % 2) {
-        info = {{"available_predeposit", mall::yuan_number(value(0))},
-                {"member_points", value(1)},
-                {"voucher", value(2)},
+        info = {{"available_predeposit", mall::yuan_number(balance)},
+                {"member_points", value(0)},
+                {"voucher", vouchers},
                 {"favorites_all", favorites},
-                {"friend_count", value(3)},
-                {"order_nopay_count", value(4)},
-                {"order_noship_count", value(5)},
-                {"order_noreceipt_count", value(6)},
-                {"order_noeval_count", value(7)}};
+                {"friend_count", value(1)},
+                {"order_nopay_count", value(2)},
+                {"order_noship_count", value(3)},
+                {"order_noreceipt_count", value(4)},
+                {"order_noeval_count", value(5)}};
     } else {
         // The main fields are there but empty, so only the alternatives hold the values.
         info = {{"available_predeposit", ""},
-                {"predeposit", mall::yuan_text(value(0))},
+                {"predeposit", mall::yuan_text(balance)},
                 {"member_points", nullptr},
-                {"point", grouped(value(1))},
-                {"voucher_count", grouped(value(2))},
+                {"point", grouped(value(0))},
+                {"voucher_count", grouped(vouchers)},
                 {"favorites_goods", grouped(favorites)},
-                {"friends_count", grouped(value(3))},
-                {"order_nopay_count", grouped(value(4))},
-                {"order_nosend_count", grouped(value(5))},
-                {"order_noreceipt_count", grouped(value(6))},
-                {"order_noeval_count", grouped(value(7))}};
+                {"friends_count", grouped(value(1))},
+                {"order_nopay_count", grouped(value(2))},
+                {"order_nosend_count", grouped(value(3))},
+                {"order_noreceipt_count", grouped(value(4))},
+                {"order_noeval_count", grouped(value(5))}};
     }
     info["member_id"] = std::to_string(context.member_id);
     return ok({{"member_info", info}});

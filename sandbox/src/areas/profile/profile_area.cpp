@@ -1,4 +1,4 @@
-// The profile area: each member's wallet and counters, and the favourites of one member who keeps
+// The profile area: each member's counters, and the favourites of one member who keeps
 // listings, mall products and liked posts. Seeded after auth (the members), the market, the mall
 // and the community, whose listings, products and posts the favourites name.
 #include "areas/profile/profile_area.h"
@@ -11,13 +11,12 @@ namespace {
 
 const AreaRegistration kRegistration{{
     .name = "profile",
-    .seeded_after = {"auth", "market", "mall", "community"},
-    // balance in fen; the order counts are those of the member's mall orders in each state.
+    .seeded_after = {"auth", "market", "mall", "community", "memberTools"},
+    // The order counts are those of the member's mall orders in each state. The balance and
+    // the vouchers are read from the member tools.
     .schema = "CREATE TABLE IF NOT EXISTS profile_wallets ("
               "  member_id INTEGER PRIMARY KEY REFERENCES members(id) ON DELETE CASCADE,"
-              "  balance INTEGER NOT NULL DEFAULT 0,"
               "  points INTEGER NOT NULL DEFAULT 0,"
-              "  vouchers INTEGER NOT NULL DEFAULT 0,"
               "  friends INTEGER NOT NULL DEFAULT 0,"
               "  pending_payment INTEGER NOT NULL DEFAULT 0,"
               "  pending_shipment INTEGER NOT NULL DEFAULT 0,"
