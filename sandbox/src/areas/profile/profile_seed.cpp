@@ -14,13 +14,11 @@ struct SeedWallet {
     std::int64_t member_id;
     std::int64_t balance;  // fen
     std::int64_t points, vouchers, friends;
-    std::int64_t pending_payment, pending_shipment, pending_receipt, pending_review;
 };
 
 constexpr SeedWallet kWallets[] = {
-    {10001, 8850, 120, 2, 4, 1, 0, 2, 1},     {10002, 0, 0, 0, 0, 0, 0, 0, 0},
-    {10003, 120000, 3400, 1, 15, 0, 1, 0, 0}, {10004, 99, 5, 0, 1, 0, 0, 0, 3},
-    {10005, 2500, 60, 0, 2, 2, 0, 0, 0},      {10006, 1234560, 1050, 3, 1024, 2, 1, 3, 5},
+    {10001, 8850, 120, 2, 4}, {10002, 0, 0, 0, 0},     {10003, 120000, 3400, 1, 15},
+    {10004, 99, 5, 0, 1},     {10005, 2500, 60, 0, 2}, {10006, 1234560, 1050, 3, 1024},
 };
 
 constexpr std::int64_t kListings[] = {12, 15, 40};
@@ -32,12 +30,9 @@ constexpr std::int64_t kLikedPosts[] = {3, 4, 5};
 void seed_profile(Db& db) {
     for (const auto& wallet : kWallets) {
         db.prepare(
-              "INSERT INTO profile_wallets (member_id, balance, points, vouchers, friends,"
-              " pending_payment, pending_shipment, pending_receipt, pending_review)"
-              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              wallet.member_id, wallet.balance, wallet.points, wallet.vouchers, wallet.friends,
-              wallet.pending_payment, wallet.pending_shipment, wallet.pending_receipt,
-              wallet.pending_review)
+              "INSERT INTO profile_wallets (member_id, balance, points, vouchers, friends)"
+              " VALUES (?, ?, ?, ?, ?)",
+              wallet.member_id, wallet.balance, wallet.points, wallet.vouchers, wallet.friends)
             .run();
     }
     // Kept one after another in the last days: the lists' newest-first order is fixed.
