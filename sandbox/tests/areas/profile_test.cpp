@@ -94,8 +94,11 @@ TEST_F(ProfileTest, TheSummaryComesUnderEitherFieldNamesWithNumbersAsText) {
     const auto main = summary(sign_in(kSeededPhone));
     EXPECT_EQ(main["available_predeposit"], 88.5);
     EXPECT_EQ(main["member_points"], 120);
-    EXPECT_EQ(main["order_noship_count"], 0);
-    EXPECT_EQ(main["order_noeval_count"], 1);
+    // The order counters are those of the member's seeded orders.
+    EXPECT_EQ(main["order_nopay_count"], 7);
+    EXPECT_EQ(main["order_noship_count"], 6);
+    EXPECT_EQ(main["order_noreceipt_count"], 5);
+    EXPECT_EQ(main["order_noeval_count"], 6);
 
     // A member without a wallet yet reads zeros.
     const auto fresh = summary(sign_in("13912345688"));

@@ -1,4 +1,5 @@
-// member_index/index: the member's counters in member_info. Members with an odd id get the
+// member_index/index: the member's counters in member_info, the order counters counted from the
+// member's orders in each state. Members with an odd id get the
 // service's main field names with plain numbers; the others get the alternative names with
 // every number as text with thousands commas ("12,345.60").
 #include <string>
@@ -6,6 +7,7 @@
 #include "areas/mall/products.h"
 #include "areas/memberTools/funds.h"
 #include "areas/memberTools/vouchers.h"
+#include "areas/orders/order_book.h"
 #include "areas/profile/profile_area.h"
 
 namespace sandbox::profile {
@@ -36,10 +38,8 @@ std::int64_t favorites_of(Db& db, std::int64_t member_id) {
 }
 
 MethodResult member_index(CallContext& context) {
-    auto row = context.db.prepare(
-        "SELECT points, friends, pending_payment, pending_shipment, pending_receipt,"
-        " pending_review FROM profile_wallets WHERE member_id = ?",
-        context.member_id);
+    auto row = context.db.prepare("SELECT points, friends FROM profile_wallets WHERE member_id = ?",
+                                  context.member_id);
     // A member without a wallet row has nothing yet: every counter 0.
     const bool found = row.step();
     const auto value = [&](int column) { return found ? row.int64(column) : 0; };
@@ -47,6 +47,7 @@ MethodResult member_index(CallContext& context) {
     // The balance and the usable vouchers are the member tools' own.
     const auto balance = member_tools::balance_of(context.db, context.member_id);
     const auto vouchers = member_tools::usable_vouchers_of(context.db, context.member_id);
+    const auto orders = orders::count_states(context.db, context.member_id);
 
     json info;
     if (context.member_id % 2) {
@@ -55,10 +56,10 @@ MethodResult member_index(CallContext& context) {
                 {"voucher", vouchers},
                 {"favorites_all", favorites},
                 {"friend_count", value(1)},
-                {"order_nopay_count", value(2)},
-                {"order_noship_count", value(3)},
-                {"order_noreceipt_count", value(4)},
-                {"order_noeval_count", value(5)}};
+                {"order_nopay_count", orders.awaiting_payment},
+                {"order_noship_count", orders.awaiting_shipment},
+                {"order_noreceipt_count", orders.awaiting_receipt},
+                {"order_noeval_count", orders.awaiting_review}};
     } else {
         // The main fields are there but empty, so only the alternatives hold the values.
         info = {{"available_predeposit", ""},
@@ -68,10 +69,10 @@ MethodResult member_index(CallContext& context) {
                 {"voucher_count", grouped(vouchers)},
                 {"favorites_goods", grouped(favorites)},
                 {"friends_count", grouped(value(1))},
-                {"order_nopay_count", grouped(value(2))},
-                {"order_nosend_count", grouped(value(3))},
-                {"order_noreceipt_count", grouped(value(4))},
-                {"order_noeval_count", grouped(value(5))}};
+                {"order_nopay_count", grouped(orders.awaiting_payment)},
+                {"order_nosend_count", grouped(orders.awaiting_shipment)},
+                {"order_noreceipt_count", grouped(orders.awaiting_receipt)},
+                {"order_noeval_count", grouped(orders.awaiting_review)}};
     }
     info["member_id"] = std::to_string(context.member_id);
     return ok({{"member_info", info}});

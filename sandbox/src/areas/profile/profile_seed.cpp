@@ -13,12 +13,11 @@ namespace {
 struct SeedWallet {
     std::int64_t member_id;
     std::int64_t points, friends;
-    std::int64_t pending_payment, pending_shipment, pending_receipt, pending_review;
 };
 
 constexpr SeedWallet kWallets[] = {
-    {10001, 120, 4, 1, 0, 2, 1}, {10002, 0, 0, 0, 0, 0, 0},  {10003, 3400, 15, 0, 1, 0, 0},
-    {10004, 5, 1, 0, 0, 0, 3},   {10005, 60, 2, 2, 0, 0, 0}, {10006, 1050, 1024, 2, 1, 3, 5},
+    {10001, 120, 4}, {10002, 0, 0},  {10003, 3400, 15},
+    {10004, 5, 1},   {10005, 60, 2}, {10006, 1050, 1024},
 };
 
 constexpr std::int64_t kListings[] = {12, 15, 40};
@@ -29,12 +28,8 @@ constexpr std::int64_t kLikedPosts[] = {3, 4, 5};
 
 void seed_profile(Db& db) {
     for (const auto& wallet : kWallets) {
-        db.prepare(
-              "INSERT INTO profile_wallets (member_id, points, friends,"
-              " pending_payment, pending_shipment, pending_receipt, pending_review)"
-              " VALUES (?, ?, ?, ?, ?, ?, ?)",
-              wallet.member_id, wallet.points, wallet.friends, wallet.pending_payment,
-              wallet.pending_shipment, wallet.pending_receipt, wallet.pending_review)
+        db.prepare("INSERT INTO profile_wallets (member_id, points, friends) VALUES (?, ?, ?)",
+                   wallet.member_id, wallet.points, wallet.friends)
             .run();
     }
     // Kept one after another in the last days: the lists' newest-first order is fixed.
