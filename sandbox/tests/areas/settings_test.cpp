@@ -253,13 +253,20 @@ TEST_F(SettingsTest, AFailedDeletionAnswerComesAfterTheDeletionHappened) {
 TEST_F(SettingsTest, ALateDeletionAnswerLeavesTheStatusCheckAnswered) {
     const auto member = session_of(kModeratingPhone);
     const std::string token = member["key"];
-    control("/sandbox/settings/deletion-answer", {{"mode", "late"}, {"delay_ms", 4000}});
+    control("/sandbox/settings/deletion-answer", {{"mode", "late"}, {"delay_ms", 5000}});
     auto late = std::async(std::launch::async, [&] { return delete_account(token); });
 
-    // Other calls are answered while the deletion's answer is held back.
+    // While the deletion's answer is held back, the status check is answered well within the
+    // client's wait for it, and confirms once the deletion has run.
+    auto checker = client();
+    checker->set_read_timeout(2, 0);
+    const httplib::Params check{
+        {"ra", "1"}, {"member_id", text_of(member["userid"])}, {"deletion_nonce", kNonce}};
     bool seen = false;
     for (int tries = 0; tries < 500 && !seen; ++tries) {
-        seen = confirmed(status(text_of(member["userid"]), kNonce));
+        const auto reply = reply_of(checker->Post("/v1/desktop_auth/deletion_status", check));
+        ASSERT_EQ(reply.status, 200) << "the status check was not answered";
+        seen = confirmed(reply.parsed());
     }
     ASSERT_TRUE(seen);
     EXPECT_NE(late.wait_for(std::chrono::seconds(0)), std::future_status::ready);
