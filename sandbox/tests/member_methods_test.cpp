@@ -34,7 +34,9 @@ TEST(MemberMethodsTest, EveryMemberControllerDeclaresItsMethodsForMembers) {
     }
     for (const std::string name :
          {"used_home/items_list", "neighborhood_hub/section_feed", "area/flea_region_tree",
-          "items/items_detail", "desktop_auth/sms_login"}) {
+          "items/items_detail", "desktop_auth/sms_login",
+          // Asked after the deletion has signed the member out.
+          "desktop_auth/deletion_status"}) {
         ASSERT_NE(registry.find(name), nullptr) << name;
         EXPECT_FALSE(declared.contains(name)) << name;
     }

@@ -12,6 +12,9 @@ struct MethodResult {
     nlohmann::json data;
     std::optional<bool> hasmore;
     std::optional<int> page_total;
+    // Held back this long after the method ran, outside the database lock, so that other calls
+    // are answered meanwhile (a steered late answer of a method that has done its work).
+    int answer_delay_ms = 0;
 };
 
 MethodResult ok(nlohmann::json data);

@@ -95,11 +95,13 @@ std::optional<StartError> SandboxServer::start() {
     // and routes that take a body count what they read (see request_body.h).
     server->set_payload_max_length(kMaxBodyBytes);
     install_cors(*server);
-    install_v1_routes(*server, impl.state);
-    install_control_routes(*server, impl.state);
+    // The areas' own routes first: the first route that matches answers, and one of them may lie
+    // below /v1 (the service's documents) without being a method.
     for (const Area* area : ordered_areas()) {
         if (area->add_routes) area->add_routes(*server, impl.state);
     }
+    install_v1_routes(*server, impl.state);
+    install_control_routes(*server, impl.state);
     install_fallback_routes(*server);
     server->set_exception_handler(
         [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {

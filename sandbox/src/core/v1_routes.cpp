@@ -70,13 +70,18 @@ void handle_call(SandboxState& state, const httplib::Request& request, const Req
         return;
     }
 
+    MethodResult result;
     try {
         std::lock_guard lock(state.db_mutex);
         CallContext context{*state.db, input.params, input.token, state.origin, now_ms()};
-        answer(response, state.methods.call(*method, context));
+        result = state.methods.call(*method, context);
     } catch (const std::exception& error) {
-        answer(response, fail(kInternal, std::string("sandbox failure: ") + error.what()));
+        result = fail(kInternal, std::string("sandbox failure: ") + error.what());
     }
+    if (result.answer_delay_ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(result.answer_delay_ms));
+    }
+    answer(response, result);
 }
 
 }  // namespace

@@ -338,7 +338,8 @@ TEST_F(MarketTest, FavouritesAreKeptPerMemberAcrossARestart) {
 }
 
 TEST_F(MarketTest, AReportIsStoredWithWhatTheMemberSent) {
-    const auto token = sign_in("13912345612");
+    const auto session = session_of("13912345612");
+    const std::string token = session["key"];
     const auto envelope = member_call("member_inform/inform_add",
                                       {{"action_type", "report"},
                                        {"reason", "不当闲置商品"},
@@ -355,7 +356,9 @@ TEST_F(MarketTest, AReportIsStoredWithWhatTheMemberSent) {
     const auto reply = get("/sandbox/market/reports");
     ASSERT_EQ(reply.status, 200);
     const auto reports = reply.parsed()["reports"];
-    ASSERT_EQ(reports.size(), 1u);
+    // Newest first; other members' reports are seeded.
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(text_of(reports[0]["member_id"]), text_of(session["userid"]));
     EXPECT_EQ(reports[0]["content_id"], 12);
     EXPECT_EQ(reports[0]["author_id"], 20003);
     EXPECT_EQ(reports[0]["reason"], "不当闲置商品");

@@ -54,6 +54,17 @@ std::optional<std::int64_t> member_for_token(Db& db, const std::string& token) {
     return row.int64(0);
 }
 
+void close_member_account(Db& db, std::int64_t member_id) {
+    db.prepare("DELETE FROM sessions WHERE member_id = ?", member_id).run();
+    db.prepare("DELETE FROM qr_tickets WHERE member_id = ?", member_id).run();
+    // The phone column is unique and required; a closed account holds a text no number matches.
+    db.prepare(
+          "UPDATE members SET username = '', truename = '', avatar = '',"
+          " mobile = 'closed:' || id WHERE id = ?",
+          member_id)
+        .run();
+}
+
 std::int64_t viewer_id(CallContext& context) {
     return member_for_token(context.db, context.token).value_or(0);
 }

@@ -29,6 +29,10 @@ Member register_member(Db& db, const std::string& mobile, std::int64_t now_ms);
 std::string open_session(Db& db, std::int64_t member_id, const std::string& client,
                          std::int64_t now_ms);
 std::optional<std::int64_t> member_for_token(Db& db, const std::string& token);
+// Closes a member's account: every session and sign-in ticket goes, and the row keeps only its
+// id (what other members' records refer to) under an anonymous name and no phone number, so
+// the number signs in as a new member afterwards.
+void close_member_account(Db& db, std::int64_t member_id);
 
 // The member whose session token came with the call, or the failure (code 401) a visitor is
 // answered with. The registry asks it before every member method (Access::kMember).
