@@ -39,10 +39,10 @@ withApp({ browser: true }, (app) => {
       const screen = (name) => `.main-content > .screen.${name}`;
       const cases = [
         ['#/community', screen('community-view'), ['community']],
-        ['#/orders', signIn, []],
+        ['#/orders', `${screen('orders-view')} > .sign-in-required`, []],
         ['#/', screen('home-view'), ['home']],
-        // The profile, posts and settings screens show the sign-in card themselves, under their
-        // own headers.
+        // The orders, profile, posts and settings screens show the sign-in card themselves, under
+        // their own headers.
         ['#/profile', `${screen('profile-view')} > .sign-in-required`, ['profile']],
         ['#/mall', screen('mall-view'), ['mall']],
         ['#/profile/posts', `${screen('my-posts-view')} > .sign-in-required`, ['profile']],
