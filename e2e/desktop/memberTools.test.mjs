@@ -213,6 +213,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     });
 
     it('receives a voucher on offer: it is held afterwards, not on offer again, and the counter follows', async () => {
+      await session.execute(`location.hash = '#/profile';`);
       // The member holds three usable vouchers.
       await session.waitUntil(`${counterValue('vouchers')} === '3'`);
       await openMode('ko', 'vouchers');
