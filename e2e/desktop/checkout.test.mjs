@@ -19,23 +19,21 @@ import {
   reviewReady,
   tabCounts,
 } from '../support/checkout.mjs';
-import { cartLines, cartSettled, mallReady, priceText, shownProductId } from '../support/mall.mjs';
+import {
+  cartLines,
+  cartSettled,
+  openMall as openMallIn,
+  priceText,
+  setStock as setStockIn,
+  shownProductId,
+} from '../support/mall.mjs';
 
 withApp({ desktop: true, sandbox: true }, (app) => {
   let session;
   const member = () => phone(app.sandbox);
 
-  async function setStock(productId, stock) {
-    const answer = await app.sandbox.control('POST', '/sandbox/mall/stock', { items_id: Number(productId), stock });
-    assert.equal(answer.status, 200, answer.text);
-  }
-
-  async function openMall() {
-    await session.execute(`location.hash = '#/profile';`);
-    await session.waitUntil(`!document.querySelector('.mall-view')`);
-    await session.execute(`location.hash = '#/mall';`);
-    await session.waitUntil(mallReady, { timeout: 20000 });
-  }
+  const setStock = (productId, stock) => setStockIn(app.sandbox, productId, stock);
+  const openMall = () => openMallIn(session);
 
   async function openOrders(state) {
     await session.execute(`location.hash = '#/profile';`);

@@ -16,7 +16,9 @@ import {
   detailNotice,
   mallReady,
   mallTexts,
+  openMall as openMallIn,
   priceText,
+  setStock as setStockIn,
   shownProductId,
 } from '../support/mall.mjs';
 
@@ -34,19 +36,8 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     return Number(String(info.items_price_raw || info.items_price || info.promotion_price).replaceAll(',', ''));
   }
 
-  /** Sets a product's stock in the sandbox. */
-  async function setStock(productId, stock) {
-    const answer = await app.sandbox.control('POST', '/sandbox/mall/stock', { items_id: Number(productId), stock });
-    assert.equal(answer.status, 200, answer.text);
-  }
-
-  /** Opens the mall afresh and waits for its catalog. */
-  async function openMall() {
-    await session.execute(`location.hash = '#/profile';`);
-    await session.waitUntil(`!document.querySelector('.mall-view')`);
-    await session.execute(`location.hash = '#/mall';`);
-    await session.waitUntil(mallReady, { timeout: 20000 });
-  }
+  const setStock = (productId, stock) => setStockIn(app.sandbox, productId, stock);
+  const openMall = () => openMallIn(session);
 
   async function openCartTab() {
     await (await session.find('.mall-tab-cart')).click();

@@ -1,6 +1,7 @@
 // The mall in a page: page-side expressions and the texts the tests expect. The expressions run
 // in Chromium (page.waitForFunction/evaluate) and in the real window (session.waitUntil/execute)
 // alike.
+import assert from 'node:assert/strict';
 
 export const mallTexts = {
   'zh-Hans': {
@@ -69,4 +70,18 @@ export const cartSettled = `!!document.querySelector('.cart-area[aria-busy="fals
 export function priceText(amount, locale) {
   const tag = locale === 'ko' ? 'ko-KR' : 'zh-CN';
   return `new Intl.NumberFormat(${JSON.stringify(tag)}, { style: 'currency', currency: 'CNY', minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(${Number(amount)})`;
+}
+
+/** Sets a product's stock in the sandbox. */
+export async function setStock(sandbox, productId, stock) {
+  const answer = await sandbox.control('POST', '/sandbox/mall/stock', { items_id: Number(productId), stock });
+  assert.equal(answer.status, 200, answer.text);
+}
+
+/** Opens the mall afresh in the real window (by way of the profile) and waits for its catalog. */
+export async function openMall(session) {
+  await session.execute(`location.hash = '#/profile';`);
+  await session.waitUntil(`!document.querySelector('.mall-view')`);
+  await session.execute(`location.hash = '#/mall';`);
+  await session.waitUntil(mallReady, { timeout: 20000 });
 }

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -25,6 +26,18 @@ inline std::string text_of(const json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_null()) return "";
     return value.dump();
+}
+
+// A record's field read as the client reads it: the first of `names` that is present and not
+// null, false, 0 or the empty text; null when none is.
+inline json first_of(const json& record, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (!record.contains(name)) continue;
+        const auto& value = record[name];
+        if (value.is_null() || value == false || value == 0 || value == "") continue;
+        return value;
+    }
+    return nullptr;
 }
 
 struct Reply {

@@ -11,18 +11,6 @@
 namespace sandbox::testing {
 namespace {
 
-// A record's field read as the client reads it: the first of the names that is present and not
-// null, false, 0 or empty.
-json first_of(const json& record, std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-        if (!record.contains(name)) continue;
-        const auto& value = record[name];
-        if (value.is_null() || value == false || value == 0 || value == "") continue;
-        return value;
-    }
-    return nullptr;
-}
-
 // "As a number": numbers given as text read as numbers.
 long long number_of(const json& value) {
     if (value.is_number()) return value.get<long long>();

@@ -18,17 +18,6 @@ double number_of(const json& value) {
     return text.empty() ? 0 : std::stod(text);
 }
 
-// The first of `names` whose value is present and not null, false, 0 or empty.
-json first_of(const json& record, std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-        if (!record.contains(name)) continue;
-        const auto& value = record[name];
-        if (value.is_null() || value == false || value == 0 || value == "") continue;
-        return value;
-    }
-    return json();
-}
-
 std::string id_of(const json& item) { return text_of(item["items_id"]); }
 double price_of(const json& item) {
     return number_of(first_of(item, {"items_price_raw", "items_price", "promotion_price"}));

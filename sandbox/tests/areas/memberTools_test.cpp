@@ -18,17 +18,6 @@ namespace {
 constexpr const char* kSeededPhone = "13800138000";  // member 10001
 constexpr const char* kOtherPhone = "13500001111";   // member 10006
 
-// "The first of" several fields: skips missing, null, false, 0 and the empty text.
-json first_of(const json& record, std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-        if (!record.contains(name)) continue;
-        const auto& value = record[name];
-        if (value.is_null() || value == false || value == 0 || value == "") continue;
-        return value;
-    }
-    return nullptr;
-}
-
 // A number as the client reads an amount: thousands commas dropped.
 double amount_of(const json& value) {
     if (value.is_number()) return value.get<double>();

@@ -12,7 +12,8 @@ namespace {
 const std::string kSeller = "13800138000";  // member 10001
 const std::string kOther = "13943301122";   // member 10002
 
-json first_of(const json& record, std::initializer_list<const char*> names) {
+// Unlike the shared first_of, a 0 counts here: the first of `names` whose text is not empty.
+json first_with_text(const json& record, std::initializer_list<const char*> names) {
     for (const char* name : names) {
         if (record.contains(name) && !text_of(record[name]).empty()) return record[name];
     }
@@ -20,10 +21,10 @@ json first_of(const json& record, std::initializer_list<const char*> names) {
 }
 
 std::string listing_id(const json& record) {
-    return text_of(first_of(record, {"items_id", "id", "items_commonid"}));
+    return text_of(first_with_text(record, {"items_id", "id", "items_commonid"}));
 }
 std::string post_id(const json& record) {
-    return text_of(first_of(record, {"theme_id", "article_id", "post_id", "id"}));
+    return text_of(first_with_text(record, {"theme_id", "article_id", "post_id", "id"}));
 }
 
 std::vector<json> records_of(const json& list) {
@@ -62,7 +63,8 @@ class MyPostsTest : public SandboxTest {
     // A listing of the member's on sale, with its common id as given.
     json listing_on_sale(const std::string& key) const {
         for (const auto& record : own_listings(key)) {
-            if (text_of(first_of(record, {"personal_trade_status", "trade_status"})) == "available")
+            if (text_of(first_with_text(record, {"personal_trade_status", "trade_status"})) ==
+                "available")
                 return record;
         }
         ADD_FAILURE() << "no listing on sale";
@@ -100,10 +102,13 @@ TEST_F(MyPostsTest, ListsTheMembersOwnPostsInEveryForm) {
     std::set<std::string> statuses;
     bool alternative = false;
     for (const auto& record : listings) {
-        statuses.insert(text_of(first_of(record, {"personal_trade_status", "trade_status"})));
-        EXPECT_FALSE(text_of(first_of(record, {"items_body", "body"})).empty()) << record.dump();
-        EXPECT_FALSE(text_of(first_of(record, {"sort_time", "personal_bump_time", "items_addtime"}))
-                         .empty());
+        statuses.insert(
+            text_of(first_with_text(record, {"personal_trade_status", "trade_status"})));
+        EXPECT_FALSE(text_of(first_with_text(record, {"items_body", "body"})).empty())
+            << record.dump();
+        EXPECT_FALSE(
+            text_of(first_with_text(record, {"sort_time", "personal_bump_time", "items_addtime"}))
+                .empty());
         alternative = alternative || (record.contains("title") && record.contains("trade_status"));
     }
     EXPECT_EQ(statuses,
@@ -139,7 +144,7 @@ TEST_F(MyPostsTest, ListingChangesShowOnTheMarket) {
     const auto key = sign_in(kSeller);
     const auto listing = listing_on_sale(key);
     const auto id = listing_id(listing);
-    const auto common = text_of(first_of(listing, {"items_commonid", "common_id"}));
+    const auto common = text_of(first_with_text(listing, {"items_commonid", "common_id"}));
 
     EXPECT_EQ(call_ok("member_personal_store/bump_items",
                       {{"key", key}, {"items_commonid", common}, {"items_id", id}})
@@ -224,7 +229,7 @@ TEST_F(MyPostsTest, PostChangesShowOnTheBoardAndTheHub) {
 
     EXPECT_EQ(
         post_json("member_neighborhood_hub/bump_life", {{"article_id", article}}, key)["code"], 0);
-    EXPECT_EQ(text_of(first_of(board_first(), {"id", "article_id"})), article);
+    EXPECT_EQ(text_of(first_with_text(board_first(), {"id", "article_id"})), article);
     EXPECT_EQ(
         post_json("member_neighborhood_hub/bump_life", {{"article_id", article}}, key)["code"],
         429);
@@ -234,13 +239,13 @@ TEST_F(MyPostsTest, PostChangesShowOnTheBoardAndTheHub) {
         {{"article_id", article}, {"class_id", 0}, {"title", "新标题"}, {"body", "新正文"}});
     EXPECT_EQ(post_json("member_neighborhood_hub/update_life", params, key)["code"], 0);
     const auto first = board_first();
-    EXPECT_EQ(text_of(first_of(first, {"title", "article_title"})), "新标题");
-    EXPECT_EQ(text_of(first_of(first, {"place", "location", "area_info"})), "延吉 公园区");
+    EXPECT_EQ(text_of(first_with_text(first, {"title", "article_title"})), "新标题");
+    EXPECT_EQ(text_of(first_with_text(first, {"place", "location", "area_info"})), "延吉 公园区");
 
     EXPECT_EQ(
         post_json("member_neighborhood_hub/delete_life", {{"article_id", article}}, key)["code"],
         0);
-    EXPECT_NE(text_of(first_of(board_first(), {"id", "article_id"})), article);
+    EXPECT_NE(text_of(first_with_text(board_first(), {"id", "article_id"})), article);
     EXPECT_EQ(list_of("member_neighborhood_hub/my_life_posts", key).size(), life.size() - 1);
 
     const auto theme = post_id(list_of("member_community_hub/my_posts", key).front());
@@ -252,7 +257,7 @@ TEST_F(MyPostsTest, PostChangesShowOnTheBoardAndTheHub) {
     const auto posts = list_of("member_community_hub/my_posts", key);
     const auto edited = posts.front();
     EXPECT_EQ(post_id(edited), theme);
-    EXPECT_EQ(text_of(first_of(edited, {"title", "theme_name"})), "改名");
+    EXPECT_EQ(text_of(first_with_text(edited, {"title", "theme_name"})), "改名");
     EXPECT_GT(std::stoll(text_of(edited["next_bump_time"])), 0);
     EXPECT_EQ(post_json("member_community_hub/delete_post", {{"theme_id", theme}}, key)["code"], 0);
     EXPECT_EQ(list_of("member_community_hub/my_posts", key).size(), posts.size() - 1);

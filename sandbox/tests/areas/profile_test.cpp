@@ -11,16 +11,6 @@ namespace {
 constexpr const char* kFavoritesPhone = "13500001111";  // member 10006
 constexpr const char* kSeededPhone = "13800138000";     // member 10001
 
-json first_of(const json& record, std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-        if (!record.contains(name)) continue;
-        const auto& value = record[name];
-        if (value.is_null() || value == false || value == 0 || value == "") continue;
-        return value;
-    }
-    return nullptr;
-}
-
 using Favorite = std::pair<std::string, std::string>;  // target type, target id
 
 class ProfileTest : public SandboxTest {

@@ -22,17 +22,6 @@ inline double number_of(const json& value) {
     return text.empty() ? 0 : std::stod(text);
 }
 
-// The first of the fields that holds something (not null, false, 0 or empty).
-inline json first_of(const json& record, std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-        if (!record.contains(name)) continue;
-        const auto& value = record[name];
-        if (value.is_null() || value == false || value == 0 || value == "") continue;
-        return value;
-    }
-    return nullptr;
-}
-
 // One order as the client reads it from a page.
 struct ListedOrder {
     std::string id, pay_sn;
