@@ -131,7 +131,8 @@ withApp({ desktop: true, sandbox: true }, (app) => {
         await session.waitUntil(`!document.querySelector('.my-post-save').disabled`);
         await session.clickInView('.my-post-save');
         await session.waitUntil(`!document.querySelector('.my-post-dialog')`, { timeout: 10000 });
-        assert.equal(await session.execute(`return ${noticeText};`), texts.saved);
+        // The editor closes first; the notice follows once the list has loaded again.
+        await session.waitUntil(`${noticeText} === ${JSON.stringify(texts.saved)}`, { timeout: 10000 });
         await session.waitUntil(
           `document.querySelector(${JSON.stringify(`${entry(edited)} .my-post-title`)})?.innerText === ${JSON.stringify(title)}`,
         );

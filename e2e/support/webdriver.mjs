@@ -82,14 +82,27 @@ export class Session {
     return values.map((value) => new Element(this, value[ELEMENT]));
   }
   /**
-   * Clicks the first match of `selector` after scrolling it into view at once: the app scrolls
-   * smoothly, which the driver's own scrolling before a click does not wait for.
+   * Clicks the first match of `selector` after scrolling it into view at once (the app scrolls
+   * smoothly, which the driver's own scrolling before a click does not wait for) and once its box
+   * has held still over two frames: a dialog that centres itself moves as its content loads, and
+   * a click aimed at the old place would land on something else.
    */
   async clickInView(selector) {
-    await this.execute(
-      `document.querySelector(arguments[0]).scrollIntoView({ block: 'center', behavior: 'instant' });`,
+    const placed = await this.executeAsync(
+      `const element = document.querySelector(arguments[0]);
+       element.scrollIntoView({ block: 'center', behavior: 'instant' });
+       const box = () => JSON.stringify(element.getBoundingClientRect());
+       const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+       for (let last = box(), tries = 0; tries < 60; tries += 1) {
+         await frame();
+         await frame();
+         if (box() === last) return true;
+         last = box();
+       }
+       return false;`,
       selector,
     );
+    if (!placed.ok) throw new Error(`${selector}: ${placed.error}`);
     await (await this.find(selector)).click();
   }
   /** Waits until `selector` matches and returns the element. */
