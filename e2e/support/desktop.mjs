@@ -101,7 +101,14 @@ export async function startDesktopEnvironment() {
      *  `session` drives it, `output()` is what the driver and the app wrote (the app inherits
      *  the driver's output), `quit()` closes it. */
     async launch(args = [], { binary = desktopBinary } = {}) {
-      const { session, driver } = await startDriverSession(binary, env, args);
+      let started;
+      try {
+        started = await startDriverSession(binary, env, args);
+      } catch (error) {
+        const gone = xvfb.gone();
+        throw gone ? new Error(`${error.message}\nthe test display is gone: ${gone}`) : error;
+      }
+      const { session, driver } = started;
       const appProcesses = childrenOf(driver.child.pid);
       return {
         session,
