@@ -33,6 +33,10 @@ CommandResult PendingCall::get(std::chrono::seconds limit) {
     return future_.get();
 }
 
+bool PendingCall::answered() const {
+    return future_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
 std::optional<CommandResult> call_on_main_loop(const Router& router, const std::string& command,
                                                const Json& args) {
     std::optional<CommandResult> answer;

@@ -31,6 +31,8 @@ class PendingCall {
   public:
     Reply reply();
     CommandResult get(std::chrono::seconds limit = std::chrono::seconds(20));
+    // Whether the answer has come, without waiting for it.
+    bool answered() const;
 
   private:
     std::shared_ptr<std::promise<CommandResult>> state_ =

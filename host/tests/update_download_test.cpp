@@ -1,23 +1,16 @@
 // The updater's downloads have an end, against a local HTTPS server that drips its answer, and
 // the host runs one install at a time, on the update work's own thread.
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
 #include "plugins/updater/update_download.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <future>
-#include <mutex>
-#include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "commands/desktop_update.h"
 #include "core/error_texts.h"
+#include "drip_server.h"
 #include "host_test_support.h"
 #include "plugins/http/ca_bundle.h"
 #include "plugins/updater/updater_plugin.h"
@@ -32,91 +25,9 @@ using namespace std::chrono_literals;
 using testing::error_of;
 using testing::main_window_caller;
 using testing::PendingCall;
+using testing_update::DripServer;
 
 const std::string kDevDir = TAMWICK_DEV_DIR;
-
-// /drip answers `chunk` bytes every `interval`, `chunks` times (0: without end); /update.json
-// answers "no update" once released. Stopping ends every answer at once.
-class DripServer {
-  public:
-    struct Pace {
-        std::size_t chunk;
-        std::chrono::milliseconds interval;
-        std::size_t chunks;
-    };
-
-    DripServer() : server_((kDevDir + "/sandbox.crt").c_str(), (kDevDir + "/sandbox.key").c_str()) {
-        server_.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
-            const Pace pace = pace_;
-            auto sent = std::make_shared<std::size_t>(0);
-            res.set_chunked_content_provider(
-                "application/octet-stream", [this, pace, sent](size_t, httplib::DataSink& sink) {
-                    if (pace.chunks != 0 && *sent == pace.chunks) {
-                        sink.done();
-                        return true;
-                    }
-                    const std::string bytes(pace.chunk, 'x');
-                    if (!sink.write(bytes.data(), bytes.size())) return false;
-                    ++*sent;
-                    std::unique_lock lock(mutex_);
-                    return !changed_.wait_for(lock, pace.interval, [this] { return stopping_; });
-                });
-        });
-        server_.Get("/update.json", [this](const httplib::Request&, httplib::Response& res) {
-            std::unique_lock lock(mutex_);
-            ++held_requests_;
-            changed_.notify_all();
-            changed_.wait(lock, [this] { return released_ || stopping_; });
-            res.status = 204;
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!server_.is_running()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                throw std::runtime_error("the drip server did not start");
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-    }
-    ~DripServer() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        server_.stop();
-        thread_.join();
-    }
-
-    std::string url(const std::string& path) const {
-        return "https://localhost:" + std::to_string(port_) + path;
-    }
-    void set_pace(Pace pace) { pace_ = pace; }
-    // Waits until `count` requests for /update.json have come.
-    bool wait_for_held_requests(int count) {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 20s, [&] { return held_requests_ >= count; });
-    }
-    void release() {
-        {
-            std::lock_guard lock(mutex_);
-            released_ = true;
-        }
-        changed_.notify_all();
-    }
-
-  private:
-    httplib::SSLServer server_;
-    int port_ = 0;
-    std::thread thread_;
-    Pace pace_{};
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool stopping_ = false;
-    bool released_ = false;
-    int held_requests_ = 0;
-};
 
 TEST(UpdateDownloadTest, ADownloadEndsAtItsTimeLimitOrBelowItsMinimumSpeed) {
     struct Case {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string_view>
 
+#include "app/command_workers.h"
 #include "app/config.h"
 #include "app/permissions.h"
 #include "build_config.h"
-#include "commands/desktop_update.h"
 #include "commands/session_vault.h"
 #include "platform/credential_store.h"
 #include "platform/data_dirs.h"
@@ -23,16 +23,10 @@
 #include "plugins/updater/updater_plugin.h"
 #include "shell/router.h"
 #include "shell/window.h"
-#include "shell/worker_pool.h"
 
 namespace tamwick {
 
 namespace {
-
-// Workers for the HTTP commands: mostly waiting on the network.
-constexpr std::size_t kWorkerThreads = 4;
-// The update's checks and installs, one after another on a thread of their own.
-constexpr const char* kUpdateThreadName = "tamwick-update";
 
 // One line, whatever the exception text holds.
 std::string single_line(std::string text) {
@@ -87,14 +81,14 @@ int run_application(int argc, char** argv, const StartupHooks& hooks,
 
     // 1. The builder. 2. Plugins in their fixed order. 3. The host's own commands.
     Router router(app_capabilities());
-    WorkerPool workers(kWorkerThreads);
-    WorkerPool update_jobs(1, kUpdateThreadName);
+    // The page's HTTP requests and the update's work, each on workers of their own.
+    CommandWorkers workers;
     register_opener_plugin(router, app_opener_scope());
     // Saves its cookie store when it goes, after the event loop has ended.
     const DevTrustFile dev_trust(build::kDevTrustCertPem);
-    HttpPlugin http(router, workers,
-                    HttpPluginConfig{app_http_scope(), dirs->data / ".cookies",
-                                     config::page_origin(), dev_trust.path()});
+    HttpPlugin http =
+        workers.http_plugin(router, HttpPluginConfig{app_http_scope(), dirs->data / ".cookies",
+                                                     config::page_origin(), dev_trust.path()});
     register_clipboard_plugin(router);
     auto update_plugin = std::make_shared<const updater::Updater>(updater::UpdaterConfig{
         .endpoint = config::updater_settings().endpoint,
@@ -105,7 +99,7 @@ int run_application(int argc, char** argv, const StartupHooks& hooks,
     });
     std::unique_ptr<CredentialStore> credentials = make_system_credential_store();
     register_session_vault(router, *credentials);
-    register_desktop_update(router, update_jobs, update_plugin, [&restart](Reply install_reply) {
+    workers.add_desktop_update(router, update_plugin, [&restart](Reply install_reply) {
         restart.request(std::move(install_reply));
         close_main_window();
     });
