@@ -1,5 +1,5 @@
-// The real window: title and size, the shell, a reload on a route, the locale kept across a
-// restart of the process.
+// The real window: title and size, its minimum size, the shell, a reload on a route, the locale
+// kept across a restart of the process.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { shellReady, withApp } from '../support/app.mjs';
@@ -19,6 +19,18 @@ withApp({ desktop: true }, (app) => {
       assert.deepEqual(await navTexts(session), navLabels['zh-Hans']);
       assert.equal(await session.execute('return window.__TAMWICK_HOST__ === true;'), true);
       assert.equal(await session.execute(`return document.querySelectorAll('.sidebar-update-button').length;`), 1);
+    });
+
+    it('cannot be made smaller than 760 by 620, where the sidebar is the icon rail', async () => {
+      const { session } = app;
+      await session.setWindowRect({ width: 500, height: 400 });
+      await session.waitUntil(`window.innerWidth === 760`);
+      const rect = await session.windowRect();
+      assert.deepEqual([rect.width, rect.height], [760, 620]);
+      const sidebar = await session.execute(`return document.querySelector('.sidebar').offsetWidth;`);
+      assert.equal(sidebar, 76);
+      await session.setWindowRect({ width: 1360, height: 860 });
+      await session.waitUntil(`window.innerWidth === 1360`);
     });
 
     it('comes back to the mall after a reload on #/mall', async () => {
