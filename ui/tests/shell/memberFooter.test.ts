@@ -42,6 +42,11 @@ describe('the member footer', () => {
     expect(image.attributes('alt')).toBe('');
     expect(wrapper.find('.account strong').text()).toBe('金小明');
     expect(wrapper.find('.account small').text()).toBe('ID 1024');
+
+    // A picture that fails to load gives way to the initial.
+    await image.trigger('error');
+    expect(wrapper.find('.avatar img').exists()).toBe(false);
+    expect(wrapper.find('.avatar').text()).toBe('金');
   });
 
   it.each([
