@@ -365,7 +365,7 @@ export const SCREEN_CATALOGUE = [
       await openSettings(page, 'addresses');
       await click(page, '.address-manager .address-add-toggle');
     },
-    ready: '.address-manager .address-form .region-city option',
+    ready: '.address-manager .address-form .region-city:has(option:not([value=""]))',
   },
   {
     name: 'account-deletion-dialog',
@@ -384,7 +384,7 @@ export const SCREEN_CATALOGUE = [
     screen: 'Publish',
     member: false,
     open: openPublish,
-    ready: '.publish-form-dialog .region-city:not(:disabled) option:not([value=""])',
+    ready: '.publish-form-dialog .region-city:not(:disabled):has(option:not([value=""]))',
   },
   {
     name: 'publish-member',
