@@ -3,6 +3,7 @@ export default {
   'zh-Hans': {
     title: 'Tamwick商城',
     subtitle: '一站选购中国与韩国商品',
+    photos: '商品图片',
     catalog: '商品',
     cart: '购物车',
     searchPlaceholder: '搜索商品或店铺',
@@ -57,6 +58,7 @@ export default {
   ko: {
     title: 'Tamwick 쇼핑',
     subtitle: '중국·한국 상품을 한 곳에서 둘러보세요',
+    photos: '상품 사진',
     catalog: '상품',
     cart: '장바구니',
     searchPlaceholder: '상품명 또는 상점 검색',
