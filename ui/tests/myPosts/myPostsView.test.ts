@@ -295,6 +295,61 @@ describe('the place', () => {
   });
 });
 
+describe('an action under way at sign-out', () => {
+  type Start = (view: VueWrapper) => Promise<unknown>;
+  const editAndSave: Start = async (view) => {
+    await entry(view, 'life-5').find('.my-post-edit').trigger('click');
+    await flushPromises();
+    await view.find('[role="dialog"] form').trigger('submit');
+  };
+  const cases: Array<[string, 'post' | 'postJson', Start, boolean]> = [
+    ['a bump that goes through', 'post', (view) => entry(view, 'used-1').find('.my-post-bump').trigger('click'), true],
+    [
+      'a status change that is refused',
+      'post',
+      (view) => entry(view, 'used-1').find('.my-post-trade-status').setValue('paused'),
+      false,
+    ],
+    [
+      'a delete that goes through',
+      'postJson',
+      (view) => entry(view, 'used-1').find('.my-post-delete').trigger('click'),
+      true,
+    ],
+    ['a save that goes through', 'postJson', editAndSave, true],
+    ['a save that fails', 'postJson', editAndSave, false],
+  ];
+
+  it.each(cases)('%s leaves nothing for the next member', async (_name, call, start, succeeds) => {
+    vi.stubGlobal('confirm', () => true);
+    const { view } = await mountScreen();
+    const held = deferred<unknown>();
+    service[call].mockReturnValueOnce(held.promise);
+    await start(view);
+    expect(service[call]).toHaveBeenCalledTimes(1);
+
+    Object.assign(auth, { isAuthenticated: false, user: null });
+    await flushPromises();
+    Object.assign(auth, { isAuthenticated: true, user: { id: '8', displayName: '李', avatar: '' } });
+    await flushPromises();
+    // The next member starts on an edit of their own before the old answer comes.
+    await entry(view, 'used-2').find('.my-post-edit').trigger('click');
+    await flushPromises();
+    if (succeeds) held.resolve({});
+    else held.reject(new Error('HTTP_500'));
+    await flushPromises();
+
+    expect(keys(view)).toEqual(['used-1', 'used-2', 'community-1', 'life-5']);
+    expect(view.findAll('.my-post-entry.busy')).toHaveLength(0);
+    expect(view.find('.my-post-form-title').element).toHaveProperty('value', '物品2');
+    expect(view.find('.my-post-form-error').exists()).toBe(false);
+    expect(view.find('.my-posts-notice').exists()).toBe(false);
+    await view.find('.my-post-cancel').trigger('click');
+    expect(view.find('[role="dialog"]').exists()).toBe(false);
+    expect(view.find('.my-posts-error').exists()).toBe(false);
+  });
+});
+
 describe('delete and view', () => {
   it('asks first, then removes the entry without a reload', async () => {
     const { view } = await mountScreen();
