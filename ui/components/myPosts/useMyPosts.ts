@@ -205,8 +205,12 @@ export function useMyPosts({ locale, memberId, translate, now = () => Date.now()
     state.regionsLoading = false;
   }
 
+  /** The member closes the form; not while an action runs. */
   function closeEditor(): void {
-    if (busy.value) return;
+    if (!busy.value) closeForm();
+  }
+
+  function closeForm(): void {
     openings.invalidate();
     state.editing = null;
     state.form = emptyForm();
@@ -233,8 +237,8 @@ export function useMyPosts({ locale, memberId, translate, now = () => Date.now()
     try {
       await editPost(entry, payload);
       if (!still()) return;
-      state.busyKey = '';
-      closeEditor();
+      // The save stays the screen's one action until the list has reloaded.
+      closeForm();
       await load();
       if (still()) state.notice = { key: 'posts.saved' };
     } catch {

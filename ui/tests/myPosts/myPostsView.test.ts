@@ -1,9 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
+import { ref } from 'vue';
 import { createMemoryHistory, createRouter } from 'vue-router';
 import MyPostsView from '@/views/MyPostsView.vue';
 import { createAppI18n } from '@/i18n';
 import { editPayload, editPrice, preselectPlace } from '@/components/myPosts/postRules';
+import { useMyPosts } from '@/components/myPosts/useMyPosts';
 import { loadRegionTree } from '@/api/regions';
 import { deferred } from '../support/deferred';
 import { service } from '../support/serviceClient';
@@ -253,6 +255,24 @@ describe('the edit form', () => {
     await flushPromises();
     expect(view.find('.my-post-form-error').text()).toBe('无法保存发布内容。');
     expect(view.find('.my-posts-error').exists()).toBe(false);
+  });
+
+  it('keeps every action held until the list has reloaded after a save', async () => {
+    const posts = useMyPosts({ locale: ref('zh-Hans'), memberId: ref('7'), translate: (key) => key });
+    await posts.load();
+    const [first] = posts.shown.value;
+    await posts.openEditor(first);
+    const reload = deferred<unknown>();
+    service.get.mockImplementationOnce(() => reload.promise);
+    const saving = posts.save();
+    await flushPromises();
+    expect([posts.editing.value, posts.loading.value, posts.busyKey.value]).toEqual([null, true, 'used-1']);
+    await posts.bump(first);
+    expect(await posts.changeStatus(first, 'paused')).toBe(false);
+    expect(service.post).not.toHaveBeenCalled();
+    reload.resolve({ items_list: [listing(1)] });
+    await saving;
+    expect([posts.busy.value, posts.notice.value]).toEqual([false, { key: 'posts.saved' }]);
   });
 
   it('refuses prices that are no finite number at or above 0', () => {
