@@ -257,6 +257,22 @@ describe('the edit form', () => {
     expect(view.find('.my-posts-error').exists()).toBe(false);
   });
 
+  it('reloads the list on a language change and asks for the places again in the new language', async () => {
+    const { view } = await mountScreen();
+    const treeCalls = () => service.get.mock.calls.filter((call) => call[0] === 'area').length;
+    const cityNames = () => view.findAll('.region-city option').map((option) => option.text());
+    await openEditor(view);
+    expect(cityNames()).toContain('延吉');
+    await view.find('.my-post-cancel').trigger('click');
+    view.vm.$i18n.locale = 'ko';
+    await flushPromises();
+    expect(listCalls()).toBe(2);
+    expect(entry(view, 'used-1').find('.my-post-status').text()).toBe('판매 중');
+    await openEditor(view);
+    expect(treeCalls()).toBe(2);
+    expect(cityNames()).toContain('연길');
+  });
+
   it('keeps every action held until the list has reloaded after a save', async () => {
     const posts = useMyPosts({ locale: ref('zh-Hans'), memberId: ref('7'), translate: (key) => key });
     await posts.load();
