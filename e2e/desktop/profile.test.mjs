@@ -1,12 +1,14 @@
 // The profile page in the real app against the sandbox: the counters of a summary whose numbers
-// come as text, favourites removed through the page's own module, and signing out from the
-// page's menu, which empties the vault for good — in Chinese and in Korean.
+// come as text, favourites removed in the member tools that its counter opens, and signing out
+// from the page's menu, which empties the vault for good — in Chinese and in Korean.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { shellReady, withApp } from '../support/app.mjs';
 import { footerIdLine, signInBySms } from '../support/auth.mjs';
 import { invokeFromPage } from '../support/desktop.mjs';
-import { FAVORITES_MEMBER_ID, FAVORITES_PHONE, profileApiScript } from '../support/profile.mjs';
+import { counterValue, dialogName, modeShown, toolsNotice, toolsTexts } from '../support/memberTools.mjs';
+import { waitFor } from '../support/processes.mjs';
+import { FAVORITES_MEMBER_ID, FAVORITES_PHONE } from '../support/profile.mjs';
 import { signInLabel } from '../support/texts.mjs';
 
 const TEXTS = {
@@ -17,6 +19,12 @@ const TEXTS = {
 const counterValues = `Array.from(document.querySelectorAll('.profile-counter .profile-counter-value'), (value) => value.innerText)`;
 const footerName = `document.querySelector('.sidebar-footer .account strong').innerText`;
 const orderCounts = `Array.from(document.querySelectorAll('.profile-order-state strong'), (count) => count.innerText)`;
+/** The favourites the member tools list, as "type:id". */
+const favoriteKeys = `Array.from(document.querySelectorAll('.member-tools-favorite'), (entry) => entry.dataset.targetType + ':' + entry.dataset.targetId)`;
+const favoriteRow = (key) => {
+  const [type, id] = key.split(':');
+  return `.member-tools-favorite[data-target-type="${type}"][data-target-id="${id}"]`;
+};
 
 withApp({ desktop: true, sandbox: true }, (app) => {
   async function openAt(hash, locale) {
@@ -31,23 +39,18 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     return session;
   }
 
-  /** Runs the page's favourites module in the page as the signed-in member; answers its result. */
-  async function favoritesCall(session, body, ...args) {
-    const stored = await invokeFromPage(session, 'load_auth_session');
-    assert.equal(stored.ok, true, stored.error);
-    const { token } = JSON.parse(stored.value);
-    const answer = await session.executeAsync(
-      `${await profileApiScript()}
-       profileApi.setApiToken(arguments[0]);
-       ${body}`,
-      token,
-      ...args,
-    );
-    assert.equal(answer.ok, true, answer.error);
-    return answer.value;
+  /** Opens the favourites from their counter; answers what the dialog lists, asked afresh. */
+  async function openFavorites(session) {
+    await session.waitUntil(`!!document.querySelector('.profile-counters[aria-busy="false"]')`, { timeout: 10000 });
+    await session.clickInView('.profile-counter[data-counter="favorites"]');
+    await session.waitUntil(modeShown('favorites'), { timeout: 10000 });
+    return session.execute(`return ${favoriteKeys};`);
   }
 
-  const keysOf = (page) => page.entries.map((entry) => `${entry.targetType}:${entry.targetId}`);
+  async function closeDialog(session) {
+    await (await session.find('.member-tools-dialog .dialog-header .icon-button')).click();
+    await session.waitUntil(`${dialogName} === null`);
+  }
 
   for (const [locale, removals] of [
     ['zh-Hans', ['local_life:5', 'product:7']],
@@ -72,34 +75,41 @@ withApp({ desktop: true, sandbox: true }, (app) => {
         await signInBySms(session, app.sandbox, FAVORITES_PHONE);
         await session.waitUntil(`${footerIdLine} === 'ID ${FAVORITES_MEMBER_ID}'`, { timeout: 10000 });
 
-        const before = await favoritesCall(session, `return await profileApi.fetchFavorites(arguments[1]);`, locale);
-        // A listing and a mall product that share an id are two favourites.
-        assert.ok(keysOf(before).includes('used:12') && keysOf(before).includes('product:12'), keysOf(before).join());
-        for (const removal of removals) assert.ok(keysOf(before).includes(removal), removal);
-
         await session.waitUntil(`${counterValues}[0] === ${JSON.stringify(texts.balance)}`, { timeout: 10000 });
-        assert.deepEqual(await session.execute(`return ${counterValues};`), [
-          texts.balance,
-          '1050',
-          '3',
-          String(before.entries.length),
-          '1024',
-        ]);
+        const counters = await session.execute(`return ${counterValues};`);
         assert.deepEqual(await session.execute(`return ${orderCounts};`), ['2', '1', '3', '5']);
 
-        const after = await favoritesCall(
-          session,
-          `const [removals, locale] = [arguments[1], arguments[2]];
-           const before = await profileApi.fetchFavorites(locale);
-           for (const key of removals) {
-             await profileApi.removeFavorite(before.entries.find((entry) => entry.targetType + ':' + entry.targetId === key));
-           }
-           return await profileApi.fetchFavorites(locale);`,
-          removals,
-          locale,
-        );
-        for (const removal of removals) assert.ok(!keysOf(after).includes(removal), removal);
-        assert.equal(after.entries.length, before.entries.length - removals.length);
+        const before = await openFavorites(session);
+        // A listing and a mall product that share an id are two favourites.
+        assert.ok(before.includes('used:12') && before.includes('product:12'), before.join());
+        for (const removal of removals) assert.ok(before.includes(removal), removal);
+        assert.deepEqual(counters, [texts.balance, '1050', '3', String(before.length), '1024']);
+
+        // Each one is removed with its own button, once the member has confirmed.
+        const tools = toolsTexts[locale];
+        for (const removal of removals) {
+          await session.clickInView(`${favoriteRow(removal)} .member-tools-favorite-remove`);
+          assert.equal(
+            await waitFor(() => session.alertText().catch(() => null), { what: 'the confirmation box' }),
+            tools.favoriteRemoveConfirm,
+          );
+          await session.acceptAlert();
+          await session.waitUntil(
+            `!document.querySelector(${JSON.stringify(favoriteRow(removal))}) && ${toolsNotice} === ${JSON.stringify(tools.favoriteRemoved)}`,
+            { timeout: 10000 },
+          );
+        }
+        const kept = before.filter((key) => !removals.includes(key));
+        assert.deepEqual(await session.execute(`return ${favoriteKeys};`), kept);
+        // The counter behind the dialog has been asked again and counts what the service keeps.
+        await session.waitUntil(`${counterValue('favorites')} === '${kept.length}'`, { timeout: 10000 });
+        // The service no longer lists them: after a reload of the page the dialog asks it afresh.
+        await closeDialog(session);
+        await session.refresh();
+        await shellReady(session);
+        await session.waitUntil(`${footerIdLine} === 'ID ${FAVORITES_MEMBER_ID}'`, { timeout: 10000 });
+        assert.deepEqual(await openFavorites(session), kept);
+        await closeDialog(session);
 
         // Signing out from the menu: the panel under the header, nobody in the footer, an empty vault.
         await (await session.find('.profile-menu-button')).click();

@@ -17,6 +17,8 @@ export const toolsTexts = {
     aliasSaved: '好友备注已保存。',
     friendAdded: '已添加好友。',
     voucherReceived: '优惠券已领取。',
+    favoriteRemoveConfirm: '确定取消收藏该内容吗？',
+    favoriteRemoved: '已取消收藏。',
     relations: { none: '会员', requested: '申请中', accepted: '好友' },
   },
   ko: {
@@ -33,6 +35,8 @@ export const toolsTexts = {
     aliasSaved: '친구 별명을 저장했습니다.',
     friendAdded: '친구로 추가했습니다.',
     voucherReceived: '쿠폰을 받았습니다.',
+    favoriteRemoveConfirm: '이 항목을 찜에서 삭제할까요?',
+    favoriteRemoved: '찜에서 삭제했습니다.',
     relations: { none: '회원', requested: '요청 중', accepted: '친구' },
   },
 };

@@ -63,6 +63,8 @@ export function useMyPosts({ locale, memberId, translate, now = () => Date.now()
   const loads = latestOnly();
   // Advanced by every opening of the form: an older opening's place is not preselected.
   const openings = latestOnly();
+  // Advanced by sign-out: an action's outcome shows only while its member is still the one here.
+  const members = latestOnly();
 
   const shown = computed(() =>
     state.filter === 'all' ? state.entries : state.entries.filter((entry) => entry.kind === state.filter),
@@ -88,26 +90,49 @@ export function useMyPosts({ locale, memberId, translate, now = () => Date.now()
   function clear(): void {
     loads.invalidate();
     openings.invalidate();
-    Object.assign(state, { entries: [], loading: false, notice: null, error: null, editing: null, form: emptyForm() });
+    members.invalidate();
+    Object.assign(state, {
+      entries: [],
+      loading: false,
+      busyKey: '',
+      notice: null,
+      error: null,
+      editing: null,
+      form: emptyForm(),
+    });
+  }
+
+  /** Whether the member on show is still the one who was here when this was called. */
+  function sameMember(): () => boolean {
+    const ticket = members.current();
+    return () => members.isCurrent(ticket);
   }
 
   function forgetCities(): void {
     state.cities = [];
   }
 
-  /** Runs an entry's action as the one action of the screen. */
-  async function act(entry: ManagedPost, action: () => Promise<void>, failure: string): Promise<boolean> {
+  /**
+   * Runs an entry's action as the one action of the screen. The action is told whether its
+   * member is still here; once signed out, nothing it learns later shows.
+   */
+  async function act(
+    entry: ManagedPost,
+    action: (still: () => boolean) => Promise<void>,
+    failure: string,
+  ): Promise<boolean> {
+    const still = sameMember();
     state.busyKey = managedPostKey(entry);
     state.notice = null;
     state.error = null;
     try {
-      await action();
+      await action(still);
       return true;
     } catch {
-      state.error = { key: failure };
+      if (still()) state.error = { key: failure };
       return false;
     } finally {
-      state.busyKey = '';
+      if (still()) state.busyKey = '';
     }
   }
 
@@ -124,10 +149,10 @@ export function useMyPosts({ locale, memberId, translate, now = () => Date.now()
     }
     await act(
       entry,
-      async () => {
+      async (still) => {
         await bumpPost(entry);
-        await load();
-        state.notice = { key: 'posts.bumped' };
+        if (still()) await load();
+        if (still()) state.notice = { key: 'posts.bumped' };
       },
       'posts.actionFailed',
     );
@@ -138,10 +163,10 @@ export function useMyPosts({ locale, memberId, translate, now = () => Date.now()
     if (busy.value || code === entry.statusCode) return false;
     return act(
       entry,
-      async () => {
+      async (still) => {
         await setTradeStatus(entry, code);
-        await load();
-        state.notice = { key: 'posts.statusChanged' };
+        if (still()) await load();
+        if (still()) state.notice = { key: 'posts.statusChanged' };
       },
       'posts.actionFailed',
     );
@@ -154,8 +179,9 @@ export function useMyPosts({ locale, memberId, translate, now = () => Date.now()
     const key = managedPostKey(entry);
     await act(
       entry,
-      async () => {
+      async (still) => {
         await deletePost(entry);
+        if (!still()) return;
         state.entries = state.entries.filter((other) => managedPostKey(other) !== key);
         state.notice = { key: 'posts.deleted' };
       },
@@ -179,8 +205,12 @@ export function useMyPosts({ locale, memberId, translate, now = () => Date.now()
     state.regionsLoading = false;
   }
 
+  /** The member closes the form; not while an action runs. */
   function closeEditor(): void {
-    if (busy.value) return;
+    if (!busy.value) closeForm();
+  }
+
+  function closeForm(): void {
     openings.invalidate();
     state.editing = null;
     state.form = emptyForm();
@@ -201,18 +231,20 @@ export function useMyPosts({ locale, memberId, translate, now = () => Date.now()
       state.error = { key: 'posts.required' };
       return;
     }
+    const still = sameMember();
     state.busyKey = managedPostKey(entry);
     state.error = null;
     try {
       await editPost(entry, payload);
-      state.busyKey = '';
-      closeEditor();
+      if (!still()) return;
+      // The save stays the screen's one action until the list has reloaded.
+      closeForm();
       await load();
-      state.notice = { key: 'posts.saved' };
+      if (still()) state.notice = { key: 'posts.saved' };
     } catch {
-      state.error = { key: 'posts.saveFailed' };
+      if (still()) state.error = { key: 'posts.saveFailed' };
     } finally {
-      state.busyKey = '';
+      if (still()) state.busyKey = '';
     }
   }
 

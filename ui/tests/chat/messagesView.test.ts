@@ -203,6 +203,14 @@ describe('the chat', () => {
     expect(rows[3].find('a.chat-link').text()).toBe('https://bank.example/pay');
     expect(rows[3].find('.chat-link-host').text()).toBe('evil.example:8443');
     expect(view.find('.chat-title').text()).toBe('会员 42');
+    // Each row shows one kind of content: a picture alone, a link with its host, or the text.
+    const parts = ['chat-image', 'chat-link', 'chat-link-host', 'chat-text'];
+    expect(rows.map((row) => parts.filter((part) => row.find(`.${part}`).exists()))).toEqual([
+      ['chat-image'],
+      ['chat-link', 'chat-link-host'],
+      ['chat-text'],
+      ['chat-link', 'chat-link-host'],
+    ]);
   });
 });
 

@@ -1,9 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
+import { ref } from 'vue';
 import { createMemoryHistory, createRouter } from 'vue-router';
 import MyPostsView from '@/views/MyPostsView.vue';
 import { createAppI18n } from '@/i18n';
 import { editPayload, editPrice, preselectPlace } from '@/components/myPosts/postRules';
+import { useMyPosts } from '@/components/myPosts/useMyPosts';
 import { loadRegionTree } from '@/api/regions';
 import { deferred } from '../support/deferred';
 import { service } from '../support/serviceClient';
@@ -255,6 +257,40 @@ describe('the edit form', () => {
     expect(view.find('.my-posts-error').exists()).toBe(false);
   });
 
+  it('reloads the list on a language change and asks for the places again in the new language', async () => {
+    const { view } = await mountScreen();
+    const treeCalls = () => service.get.mock.calls.filter((call) => call[0] === 'area').length;
+    const cityNames = () => view.findAll('.region-city option').map((option) => option.text());
+    await openEditor(view);
+    expect(cityNames()).toContain('延吉');
+    await view.find('.my-post-cancel').trigger('click');
+    view.vm.$i18n.locale = 'ko';
+    await flushPromises();
+    expect(listCalls()).toBe(2);
+    expect(entry(view, 'used-1').find('.my-post-status').text()).toBe('판매 중');
+    await openEditor(view);
+    expect(treeCalls()).toBe(2);
+    expect(cityNames()).toContain('연길');
+  });
+
+  it('keeps every action held until the list has reloaded after a save', async () => {
+    const posts = useMyPosts({ locale: ref('zh-Hans'), memberId: ref('7'), translate: (key) => key });
+    await posts.load();
+    const [first] = posts.shown.value;
+    await posts.openEditor(first);
+    const reload = deferred<unknown>();
+    service.get.mockImplementationOnce(() => reload.promise);
+    const saving = posts.save();
+    await flushPromises();
+    expect([posts.editing.value, posts.loading.value, posts.busyKey.value]).toEqual([null, true, 'used-1']);
+    await posts.bump(first);
+    expect(await posts.changeStatus(first, 'paused')).toBe(false);
+    expect(service.post).not.toHaveBeenCalled();
+    reload.resolve({ items_list: [listing(1)] });
+    await saving;
+    expect([posts.busy.value, posts.notice.value]).toEqual([false, { key: 'posts.saved' }]);
+  });
+
   it('refuses prices that are no finite number at or above 0', () => {
     expect(
       [
@@ -292,6 +328,61 @@ describe('the place', () => {
       },
     });
     expect(editPayload({ title: 'x', body: 'y', price: 1, cityId: '', districtId: '' }, cities, 'ko')).toBeNull();
+  });
+});
+
+describe('an action under way at sign-out', () => {
+  type Start = (view: VueWrapper) => Promise<unknown>;
+  const editAndSave: Start = async (view) => {
+    await entry(view, 'life-5').find('.my-post-edit').trigger('click');
+    await flushPromises();
+    await view.find('[role="dialog"] form').trigger('submit');
+  };
+  const cases: Array<[string, 'post' | 'postJson', Start, boolean]> = [
+    ['a bump that goes through', 'post', (view) => entry(view, 'used-1').find('.my-post-bump').trigger('click'), true],
+    [
+      'a status change that is refused',
+      'post',
+      (view) => entry(view, 'used-1').find('.my-post-trade-status').setValue('paused'),
+      false,
+    ],
+    [
+      'a delete that goes through',
+      'postJson',
+      (view) => entry(view, 'used-1').find('.my-post-delete').trigger('click'),
+      true,
+    ],
+    ['a save that goes through', 'postJson', editAndSave, true],
+    ['a save that fails', 'postJson', editAndSave, false],
+  ];
+
+  it.each(cases)('%s leaves nothing for the next member', async (_name, call, start, succeeds) => {
+    vi.stubGlobal('confirm', () => true);
+    const { view } = await mountScreen();
+    const held = deferred<unknown>();
+    service[call].mockReturnValueOnce(held.promise);
+    await start(view);
+    expect(service[call]).toHaveBeenCalledTimes(1);
+
+    Object.assign(auth, { isAuthenticated: false, user: null });
+    await flushPromises();
+    Object.assign(auth, { isAuthenticated: true, user: { id: '8', displayName: '李', avatar: '' } });
+    await flushPromises();
+    // The next member starts on an edit of their own before the old answer comes.
+    await entry(view, 'used-2').find('.my-post-edit').trigger('click');
+    await flushPromises();
+    if (succeeds) held.resolve({});
+    else held.reject(new Error('HTTP_500'));
+    await flushPromises();
+
+    expect(keys(view)).toEqual(['used-1', 'used-2', 'community-1', 'life-5']);
+    expect(view.findAll('.my-post-entry.busy')).toHaveLength(0);
+    expect(view.find('.my-post-form-title').element).toHaveProperty('value', '物品2');
+    expect(view.find('.my-post-form-error').exists()).toBe(false);
+    expect(view.find('.my-posts-notice').exists()).toBe(false);
+    await view.find('.my-post-cancel').trigger('click');
+    expect(view.find('[role="dialog"]').exists()).toBe(false);
+    expect(view.find('.my-posts-error').exists()).toBe(false);
   });
 });
 
