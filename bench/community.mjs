@@ -40,9 +40,19 @@ try {
   const firstMemory = webProcessMemoryMiB(running.driver.child.pid);
 
   const pagingStart = performance.now();
-  for (let shown = PAGE_SIZE * 2; shown <= PAGES * PAGE_SIZE; shown += PAGE_SIZE) {
+  // Page by page until the list holds PAGES pages' worth or has no next page. Scrolled to the
+  // end, and on every look the load-more button pressed while no page is on its way: a next page
+  // that failed, or that brought only items already listed, is followed by the next.
+  for (;;) {
+    const count = await session.execute(`return ${cardCount};`);
+    const more = await session.execute(`return Boolean(document.querySelector('.community-view .load-more'));`);
+    if (count >= PAGES * PAGE_SIZE || !more) break;
     await session.execute(`return ${scrollFeedToEnd};`);
-    await session.waitUntil(`${cardCount} >= ${shown}`, { timeout: 30000 });
+    await session.waitUntil(
+      `${cardCount} > ${count} || !document.querySelector('.community-view .load-more') || ` +
+        `void document.querySelector('.community-view .load-more:not(:disabled)')?.click()`,
+      { timeout: 60000 },
+    );
   }
   const pagingTime = performance.now() - pagingStart;
   const posts = await session.execute(`return ${cardCount};`);
@@ -51,8 +61,8 @@ try {
 
   const allPages = await staticCopy(session);
   lines.push(frameLine(`first page (${PAGE_SIZE} posts)`, firstFrame, firstMemory));
-  lines.push(frameLine(`${PAGES} pages (${posts} posts)`, allFrame, allMemory));
-  lines.push(`paging in ${PAGES - 1} pages after the first: ${(pagingTime / 1000).toFixed(1)} s`);
+  lines.push(frameLine(`paged in (${posts} posts)`, allFrame, allMemory));
+  lines.push(`paging in from the first page to ${posts} posts: ${(pagingTime / 1000).toFixed(1)} s`);
 
   // The same cards as static pages, in a fresh app of the same build on the same display.
   await running.session.close().catch(() => {});
@@ -72,7 +82,7 @@ try {
   const staticAllFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
   const staticAllMemory = webProcessMemoryMiB(running.driver.child.pid);
   lines.push(frameLine(`static page, first page (${PAGE_SIZE} posts)`, staticFirstFrame, staticFirstMemory));
-  lines.push(frameLine(`static page, ${PAGES} pages (${posts} posts)`, staticAllFrame, staticAllMemory));
+  lines.push(frameLine(`static page, paged in (${posts} posts)`, staticAllFrame, staticAllMemory));
 } finally {
   for (const line of lines) console.log(line);
   await running?.session.close().catch(() => {});

@@ -34,7 +34,7 @@ const PANE = '.market-list-pane';
 /**
  * Clicks the card at `index` and times, in milliseconds: the click's own handling (the handler
  * and the render it queues, up to the first point the page could paint), and the click until
- * its detail is shown and painted.
+ * its detail is shown and painted (as before: at least the frame that paints the click).
  */
 async function clickToDetail(session, index) {
   const answer = await session.executeAsync(
@@ -49,8 +49,10 @@ async function clickToDetail(session, index) {
      const handled = performance.now() - start;
      const shown = () =>
        document.querySelector('.market-detail:not([aria-busy="true"]) .market-item')?.dataset.itemId === id;
-     while (!shown()) await new Promise(requestAnimationFrame);
-     // Until painted: the frame after the change.
+     // The change is painted in the first frame after it: seen at the start of a frame, it is
+     // painted by the start of the next one.
+     do await new Promise(requestAnimationFrame);
+     while (!shown());
      await new Promise(requestAnimationFrame);
      return { handled, total: performance.now() - start };`,
     index,
@@ -126,21 +128,31 @@ try {
   const firstMemory = webProcessMemoryMiB(running.driver.child.pid);
 
   const pagingStart = performance.now();
-  for (let shown = PAGE_SIZE * 2; shown <= PAGES * PAGE_SIZE; shown += PAGE_SIZE) {
+  // Page by page until the list holds PAGES pages' worth or has no next page. Scrolled to the
+  // end, and on every look the load-more button pressed while no page is on its way: a next page
+  // that failed, or that brought only items already listed, is followed by the next.
+  for (;;) {
+    const count = await session.execute(`return ${cardCount};`);
+    const more = await session.execute(`return Boolean(document.querySelector('.market-view .load-more'));`);
+    if (count >= PAGES * PAGE_SIZE || !more) break;
     await session.execute(`return ${scrollListToEnd};`);
-    await session.waitUntil(`${cardCount} >= ${shown}`, { timeout: 30000 });
+    await session.waitUntil(
+      `${cardCount} > ${count} || !document.querySelector('.market-view .load-more') || ` +
+        `void document.querySelector('.market-view .load-more:not(:disabled)')?.click()`,
+      { timeout: 60000 },
+    );
   }
   const pagingTime = performance.now() - pagingStart;
   const listings = await session.execute(`return ${cardCount};`);
   const allFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
   const allMemory = webProcessMemoryMiB(running.driver.child.pid);
+  lines.push(frameLine(`first page (${PAGE_SIZE} listings)`, firstFrame, firstMemory));
+  lines.push(frameLine(`paged in (${listings} listings)`, allFrame, allMemory));
+  lines.push(`paging in from the first page to ${listings} listings: ${(pagingTime / 1000).toFixed(1)} s`);
   // Clicks with every page loaded: cards not clicked before.
   const allClicks = await clickRounds(session, CLICKS * 2 + 1);
   const allPages = await staticCopy(session);
 
-  lines.push(frameLine(`first page (${PAGE_SIZE} listings)`, firstFrame, firstMemory));
-  lines.push(frameLine(`${PAGES} pages (${listings} listings)`, allFrame, allMemory));
-  lines.push(`paging in ${PAGES - 1} pages after the first: ${(pagingTime / 1000).toFixed(1)} s`);
   lines.push(clickLine(`click to detail, first page, not cached (${CLICKS} listings)`, firstClicks.uncached));
   lines.push(clickLine(`click to detail, first page, cached (${CLICKS} listings)`, firstClicks.cached));
   lines.push(clickLine(`click to detail, ${listings} listings, not cached (${CLICKS} listings)`, allClicks.uncached));
@@ -167,7 +179,7 @@ try {
   const staticAllFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
   const staticAllMemory = webProcessMemoryMiB(running.driver.child.pid);
   lines.push(frameLine(`static page, first page (${PAGE_SIZE} listings)`, staticFirstFrame, staticFirstMemory));
-  lines.push(frameLine(`static page, ${PAGES} pages (${listings} listings)`, staticAllFrame, staticAllMemory));
+  lines.push(frameLine(`static page, paged in (${listings} listings)`, staticAllFrame, staticAllMemory));
 } finally {
   for (const line of lines) console.log(line);
   await running?.session.close().catch(() => {});
