@@ -11,7 +11,14 @@ import { startSandbox } from '../e2e/support/sandbox.mjs';
 import { startDriverSession } from '../e2e/support/webdriver.mjs';
 import { desktopBinary } from '../e2e/support/paths.mjs';
 import { shellReady } from '../e2e/support/app.mjs';
-import { frameLine, longestScrollFrame, showStaticPage, staticCopy, webProcessMemoryMiB } from './support/measure.mjs';
+import {
+  allowLongScripts,
+  frameLine,
+  longestScrollFrame,
+  showStaticPage,
+  staticCopy,
+  webProcessMemoryMiB,
+} from './support/measure.mjs';
 import { cardCount, feedReady, scrollFeedToEnd } from '../e2e/support/community.mjs';
 import { addGeneratedPosts } from '../e2e/support/communitySandbox.mjs';
 
@@ -27,6 +34,7 @@ try {
   await addGeneratedPosts(sandbox, PAGES * PAGE_SIZE);
   running = await startDriverSession(desktopBinary, desktop.env);
   let { session } = running;
+  await allowLongScripts(session);
   await shellReady(session);
   await session.execute(`location.hash = '#/community';`);
   await session.waitUntil(feedReady, { timeout: 30000 });
@@ -69,6 +77,7 @@ try {
   await running.driver.stop();
   running = await startDriverSession(desktopBinary, desktop.env);
   ({ session } = running);
+  await allowLongScripts(session);
   await shellReady(session);
   await session.execute(`location.hash = '#/community';`);
   await session.waitUntil(feedReady, { timeout: 30000 });

@@ -17,6 +17,7 @@ import { desktopBinary } from '../e2e/support/paths.mjs';
 import { shellReady } from '../e2e/support/app.mjs';
 import { hostBridgeScript } from '../e2e/support/page-modules.mjs';
 import {
+  allowLongScripts,
   frameLine,
   longestScrollFrame,
   median,
@@ -110,6 +111,7 @@ try {
   await addGeneratedListings(sandbox, PAGES * PAGE_SIZE);
   running = await startDriverSession(desktopBinary, desktop.env);
   let { session } = running;
+  await allowLongScripts(session);
   await shellReady(session);
   await session.waitUntil(marketReady, { timeout: 30000 });
   const firstPage = await staticCopy(session);
@@ -167,6 +169,7 @@ try {
   await running.driver.stop();
   running = await startDriverSession(desktopBinary, desktop.env);
   ({ session } = running);
+  await allowLongScripts(session);
   await shellReady(session);
   await session.waitUntil(marketReady, { timeout: 30000 });
   await showStaticPage(session, firstPage, PANE);

@@ -115,3 +115,8 @@ export function frameLine(what, frame, memory) {
     `web process ${memory.toFixed(0)} MiB`
   );
 }
+
+/** Lets page scripts run for minutes: scrolling thousands of cards a frame at a time does. */
+export function allowLongScripts(session) {
+  return session.call('POST', '/timeouts', { script: 600000 });
+}
