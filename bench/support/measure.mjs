@@ -42,41 +42,26 @@ export function webProcessMemoryMiB(driverPid) {
   return kib / 1024;
 }
 
-/** Scrolls the pane `paneSelector` from the top to `end` pixels in steps of 120 pixels, one per
- *  frame; the longest and the median frame. A long list is scrolled in stretches of a few
- *  hundred frames, one page script each, so that no script outlasts the driver's answer time. */
-export async function longestScrollFrame(session, paneSelector, end) {
-  const stretch = async (from) => {
-    const answer = await session.executeAsync(
-      `const pane = document.querySelector(arguments[1]);
-       const from = arguments[2];
-       pane.scrollTop = from;
-       const stop = Math.min(arguments[0], pane.scrollHeight - pane.clientHeight, from + 120 * 400);
-       const frames = [];
-       let last = await new Promise(requestAnimationFrame);
-       while (pane.scrollTop < stop - 1) {
-         pane.scrollTop = Math.min(stop, pane.scrollTop + 120);
-         const now = await new Promise(requestAnimationFrame);
-         frames.push(now - last);
-         last = now;
-       }
-       return { frames, at: pane.scrollTop, end: Math.min(arguments[0], pane.scrollHeight - pane.clientHeight) };`,
-      end,
-      paneSelector,
-      from,
-    );
-    if (!answer.ok) throw new Error(`scrolling ${paneSelector}: ${answer.error}`);
-    return answer.value;
-  };
-  const frames = [];
-  for (let from = 0; ;) {
-    const part = await stretch(from);
-    frames.push(...part.frames);
-    if (part.frames.length === 0 || part.at >= part.end - 1) break;
-    from = part.at;
-  }
-  frames.sort((a, b) => a - b);
-  return { value: { longest: frames.at(-1) ?? 0, median: frames[Math.floor(frames.length / 2)] ?? 0 } };
+/** Scrolls the pane `paneSelector` from the top to `end` pixels in steps, one per frame; the
+ *  longest and the median frame. */
+export function longestScrollFrame(session, paneSelector, end) {
+  return session.executeAsync(
+    `const pane = document.querySelector(arguments[1]);
+     pane.scrollTop = 0;
+     const stop = Math.min(arguments[0], pane.scrollHeight - pane.clientHeight);
+     const frames = [];
+     let last = await new Promise(requestAnimationFrame);
+     while (pane.scrollTop < stop - 1) {
+       pane.scrollTop = Math.min(stop, pane.scrollTop + 120);
+       const now = await new Promise(requestAnimationFrame);
+       frames.push(now - last);
+       last = now;
+     }
+     frames.sort((a, b) => a - b);
+     return { longest: frames.at(-1) ?? 0, median: frames[Math.floor(frames.length / 2)] ?? 0 };`,
+    end,
+    paneSelector,
+  );
 }
 
 /**
