@@ -1,52 +1,99 @@
-// Community board benchmark, in the real window against the sandbox: the longest frame while
-// scrolling and the web process's memory, first with the first page (30 posts) and then with 20
-// pages (600 posts) paged in. Not a test: nothing here passes or fails.
+// Community board benchmark, in the real window against the sandbox: the longest and median frame
+// while scrolling and the web process's memory, first with the first page (30 posts) and then
+// with 100 pages (3,000 posts) paged in, each beside the same engine scrolling a static copy of
+// the same cards (the page's markup and built style sheets, no script), so that what the screen
+// adds is told apart from what the engine and the machine cost. Not a test: nothing here passes
+// or fails.
 //
-//   node bench/community.mjs
+//   flock /tmp/tamwick-e2e.lock node bench/community.mjs
 import { startDesktopEnvironment } from '../e2e/support/desktop.mjs';
 import { startSandbox } from '../e2e/support/sandbox.mjs';
 import { startDriverSession } from '../e2e/support/webdriver.mjs';
 import { desktopBinary } from '../e2e/support/paths.mjs';
 import { shellReady } from '../e2e/support/app.mjs';
-import { longestScrollFrame, webProcessMemoryMiB } from './support/measure.mjs';
+import {
+  allowLongScripts,
+  frameLine,
+  longestScrollFrame,
+  showStaticPage,
+  staticCopy,
+  webProcessMemoryMiB,
+} from './support/measure.mjs';
 import { cardCount, feedReady, scrollFeedToEnd } from '../e2e/support/community.mjs';
 import { addGeneratedPosts } from '../e2e/support/communitySandbox.mjs';
 
-const PAGES = 20;
+const PAGES = 100;
 const PAGE_SIZE = 30;
+const PANE = '.community-list-pane';
 
 const sandbox = await startSandbox();
 const desktop = await startDesktopEnvironment();
 let running = null;
+const lines = [];
 try {
   await addGeneratedPosts(sandbox, PAGES * PAGE_SIZE);
   running = await startDriverSession(desktopBinary, desktop.env);
-  const { session } = running;
+  let { session } = running;
+  await allowLongScripts(session);
   await shellReady(session);
   await session.execute(`location.hash = '#/community';`);
   await session.waitUntil(feedReady, { timeout: 30000 });
+  const firstPage = await staticCopy(session);
 
   // The first page: scroll it without reaching the next-page trigger.
   const firstEnd = await session.execute(
-    `const pane = document.querySelector('.community-list-pane'); return pane.scrollHeight - pane.clientHeight - 400;`,
+    `const pane = document.querySelector('${PANE}'); return pane.scrollHeight - pane.clientHeight - 400;`,
   );
-  const firstFrame = (await longestScrollFrame(session, '.community-list-pane', firstEnd)).value;
+  const firstFrame = (await longestScrollFrame(session, PANE, firstEnd)).value;
   const firstMemory = webProcessMemoryMiB(running.driver.child.pid);
 
-  for (let shown = PAGE_SIZE * 2; shown <= PAGES * PAGE_SIZE; shown += PAGE_SIZE) {
+  const pagingStart = performance.now();
+  // Page by page until the list holds PAGES pages' worth or has no next page. Scrolled to the
+  // end, and on every look the load-more button pressed while no page is on its way: a next page
+  // that failed, or that brought only items already listed, is followed by the next.
+  for (;;) {
+    const count = await session.execute(`return ${cardCount};`);
+    const more = await session.execute(`return Boolean(document.querySelector('.community-view .load-more'));`);
+    if (count >= PAGES * PAGE_SIZE || !more) break;
     await session.execute(`return ${scrollFeedToEnd};`);
-    await session.waitUntil(`${cardCount} >= ${shown}`, { timeout: 30000 });
+    await session.waitUntil(
+      `${cardCount} > ${count} || !document.querySelector('.community-view .load-more') || ` +
+        `void document.querySelector('.community-view .load-more:not(:disabled)')?.click()`,
+      { timeout: 60000 },
+    );
   }
+  const pagingTime = performance.now() - pagingStart;
   const posts = await session.execute(`return ${cardCount};`);
-  const allFrame = (await longestScrollFrame(session, '.community-list-pane', Number.MAX_SAFE_INTEGER)).value;
+  const allFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
   const allMemory = webProcessMemoryMiB(running.driver.child.pid);
 
-  const line = (what, frame, memory) =>
-    `${what}: longest frame ${frame.longest.toFixed(1)} ms (median ${frame.median.toFixed(1)} ms), ` +
-    `web process ${memory.toFixed(0)} MiB`;
-  console.log(line(`first page (${PAGE_SIZE} posts)`, firstFrame, firstMemory));
-  console.log(line(`${PAGES} pages (${posts} posts)`, allFrame, allMemory));
+  const allPages = await staticCopy(session);
+  lines.push(frameLine(`first page (${PAGE_SIZE} posts)`, firstFrame, firstMemory));
+  lines.push(frameLine(`paged in (${posts} posts)`, allFrame, allMemory));
+  lines.push(`paging in from the first page to ${posts} posts: ${(pagingTime / 1000).toFixed(1)} s`);
+
+  // The same cards as static pages, in a fresh app of the same build on the same display.
+  await running.session.close().catch(() => {});
+  await running.driver.stop();
+  running = await startDriverSession(desktopBinary, desktop.env);
+  ({ session } = running);
+  await allowLongScripts(session);
+  await shellReady(session);
+  await session.execute(`location.hash = '#/community';`);
+  await session.waitUntil(feedReady, { timeout: 30000 });
+  await showStaticPage(session, firstPage, PANE);
+  const staticFirstEnd = await session.execute(
+    `const pane = document.querySelector('${PANE}'); return pane.scrollHeight - pane.clientHeight - 400;`,
+  );
+  const staticFirstFrame = (await longestScrollFrame(session, PANE, staticFirstEnd)).value;
+  const staticFirstMemory = webProcessMemoryMiB(running.driver.child.pid);
+  await showStaticPage(session, allPages, PANE);
+  const staticAllFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
+  const staticAllMemory = webProcessMemoryMiB(running.driver.child.pid);
+  lines.push(frameLine(`static page, first page (${PAGE_SIZE} posts)`, staticFirstFrame, staticFirstMemory));
+  lines.push(frameLine(`static page, paged in (${posts} posts)`, staticAllFrame, staticAllMemory));
 } finally {
+  for (const line of lines) console.log(line);
   await running?.session.close().catch(() => {});
   await running?.driver.stop();
   await desktop.stop();

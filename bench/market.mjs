@@ -1,84 +1,190 @@
-// Market benchmark, in the real window against the sandbox: the longest frame while scrolling
-// and the web process's memory, first with the first page (30 listings with pictures) and then
-// with 20 pages (600 listings) paged in; and the time from a click on a listing to its detail
-// shown, before its detail is cached and after. Not a test: nothing here passes or fails.
+// Market benchmark, in the real window against the sandbox: the longest and median frame while
+// scrolling and the web process's memory, first with the first page (30 listings with pictures)
+// and then with 100 pages (3,000 listings) paged in, each beside the same engine scrolling a
+// static copy of the same cards (the page's markup and built style sheets, no script), so that
+// what the screen adds is told apart from what the engine and the machine cost. Then the time
+// from a click on a listing to its detail shown, before its detail is cached and after, with the
+// first page and with every page loaded, split into the click's own handling and the wait for
+// the detail; beside it the detail request alone, through the host's bridge (hostFetch) and
+// through the web view's own fetch (the sandbox's answer time and the local network).
+// Not a test: nothing here passes or fails.
 //
-//   flock /tmp/tamwick-8443.lock node bench/market.mjs
+//   flock /tmp/tamwick-e2e.lock node bench/market.mjs
 import { startDesktopEnvironment } from '../e2e/support/desktop.mjs';
-import { startSandbox } from '../e2e/support/sandbox.mjs';
+import { SANDBOX_ORIGIN, startSandbox } from '../e2e/support/sandbox.mjs';
 import { startDriverSession } from '../e2e/support/webdriver.mjs';
 import { desktopBinary } from '../e2e/support/paths.mjs';
 import { shellReady } from '../e2e/support/app.mjs';
-import { longestScrollFrame, webProcessMemoryMiB } from './support/measure.mjs';
+import { hostBridgeScript } from '../e2e/support/page-modules.mjs';
+import {
+  allowLongScripts,
+  frameLine,
+  longestScrollFrame,
+  median,
+  showStaticPage,
+  staticCopy,
+  webProcessMemoryMiB,
+} from './support/measure.mjs';
 import { addGeneratedListings, cardCount, marketReady, scrollListToEnd } from '../e2e/support/market.mjs';
 
-const PAGES = 20;
+const PAGES = 100;
 const PAGE_SIZE = 30;
 const CLICKS = 10;
+const PANE = '.market-list-pane';
 
-/** Clicks the card at `index` and times, in frames, until its detail is shown and settled. */
-function clickToDetail(session, index) {
-  return session.executeAsync(
+/**
+ * Clicks the card at `index` and times, in milliseconds: the click's own handling (the handler
+ * and the render it queues, up to the first point the page could paint), and the click until
+ * its detail is shown and painted (as before: at least the frame that paints the click).
+ */
+async function clickToDetail(session, index) {
+  const answer = await session.executeAsync(
     `const card = document.querySelectorAll('.market-card')[arguments[0]];
      card.scrollIntoView({ block: 'nearest' });
      await new Promise(requestAnimationFrame);
      const id = card.dataset.itemId;
      const start = performance.now();
      card.click();
+     // After the render the click queued (a microtask, queued before this one).
+     await null;
+     const handled = performance.now() - start;
      const shown = () =>
        document.querySelector('.market-detail:not([aria-busy="true"]) .market-item')?.dataset.itemId === id;
-     while (!shown()) await new Promise(requestAnimationFrame);
-     // Until painted: the frame after the change.
+     // The change is painted in the first frame after it: seen at the start of a frame, it is
+     // painted by the start of the next one.
+     do await new Promise(requestAnimationFrame);
+     while (!shown());
      await new Promise(requestAnimationFrame);
-     return performance.now() - start;`,
+     return { handled, total: performance.now() - start };`,
     index,
   );
+  if (!answer.ok) throw new Error(`click on card ${index}: ${answer.error}`);
+  return answer.value;
 }
 
-function summary(times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  return `median ${sorted[Math.floor(sorted.length / 2)].toFixed(1)} ms, longest ${sorted.at(-1).toFixed(1)} ms`;
+/** Clicks cards `from`..`from + CLICKS - 1` twice: before their detail is cached and after. */
+async function clickRounds(session, from) {
+  const rounds = { uncached: [], cached: [] };
+  for (const round of ['uncached', 'cached']) {
+    for (let index = from; index < from + CLICKS; index += 1) rounds[round].push(await clickToDetail(session, index));
+  }
+  return rounds;
+}
+
+/** The detail request alone, for the listings `ids`: through hostFetch and the web view's fetch. */
+async function detailRequests(session, ids) {
+  const answer = await session.executeAsync(
+    `${hostBridgeScript()}
+     const [origin, ids] = arguments;
+     const times = { host: [], webview: [] };
+     for (const [transport, send] of [['host', hostFetch], ['webview', (url) => fetch(url)]]) {
+       for (const id of ids) {
+         const url = origin + '/v1/used_home/items_detail?items_id=' + encodeURIComponent(id) + '&locale=zh-Hans&lang=zh-Hans';
+         const start = performance.now();
+         const response = await send(url);
+         await response.json();
+         times[transport].push(performance.now() - start);
+       }
+     }
+     return times;`,
+    SANDBOX_ORIGIN,
+    ids,
+  );
+  if (!answer.ok) throw new Error(`detail requests: ${answer.error}`);
+  return answer.value;
+}
+
+function clickLine(what, times) {
+  const handled = times.map((time) => time.handled);
+  const total = times.map((time) => time.total);
+  return (
+    `${what}: median ${median(total).toFixed(1)} ms, longest ${Math.max(...total).toFixed(1)} ms ` +
+    `(the click's own handling: median ${median(handled).toFixed(1)} ms, longest ${Math.max(...handled).toFixed(1)} ms)`
+  );
 }
 
 const sandbox = await startSandbox();
 const desktop = await startDesktopEnvironment();
 let running = null;
+const lines = [];
 try {
   await addGeneratedListings(sandbox, PAGES * PAGE_SIZE);
   running = await startDriverSession(desktopBinary, desktop.env);
-  const { session } = running;
+  let { session } = running;
+  await allowLongScripts(session);
   await shellReady(session);
   await session.waitUntil(marketReady, { timeout: 30000 });
+  const firstPage = await staticCopy(session);
 
-  // Clicks before and after each detail is cached: cards 1..CLICKS, then the same again.
-  const uncached = [];
-  const cached = [];
-  for (let index = 1; index <= CLICKS; index += 1) uncached.push((await clickToDetail(session, index)).value);
-  for (let index = 1; index <= CLICKS; index += 1) cached.push((await clickToDetail(session, index)).value);
+  const firstClicks = await clickRounds(session, 1);
+  const ids = await session.execute(
+    `return Array.from(document.querySelectorAll('.market-card')).slice(${CLICKS + 1}, ${CLICKS * 2 + 1}).map((card) => card.dataset.itemId);`,
+  );
+  const requests = await detailRequests(session, ids);
 
   // The first page: scroll it without reaching the next-page trigger.
   const firstEnd = await session.execute(
-    `const pane = document.querySelector('.market-list-pane'); return pane.scrollHeight - pane.clientHeight - 400;`,
+    `const pane = document.querySelector('${PANE}'); return pane.scrollHeight - pane.clientHeight - 400;`,
   );
-  const firstFrame = (await longestScrollFrame(session, '.market-list-pane', firstEnd)).value;
+  const firstFrame = (await longestScrollFrame(session, PANE, firstEnd)).value;
   const firstMemory = webProcessMemoryMiB(running.driver.child.pid);
 
-  for (let shown = PAGE_SIZE * 2; shown <= PAGES * PAGE_SIZE; shown += PAGE_SIZE) {
+  const pagingStart = performance.now();
+  // Page by page until the list holds PAGES pages' worth or has no next page. Scrolled to the
+  // end, and on every look the load-more button pressed while no page is on its way: a next page
+  // that failed, or that brought only items already listed, is followed by the next.
+  for (;;) {
+    const count = await session.execute(`return ${cardCount};`);
+    const more = await session.execute(`return Boolean(document.querySelector('.market-view .load-more'));`);
+    if (count >= PAGES * PAGE_SIZE || !more) break;
     await session.execute(`return ${scrollListToEnd};`);
-    await session.waitUntil(`${cardCount} >= ${shown}`, { timeout: 30000 });
+    await session.waitUntil(
+      `${cardCount} > ${count} || !document.querySelector('.market-view .load-more') || ` +
+        `void document.querySelector('.market-view .load-more:not(:disabled)')?.click()`,
+      { timeout: 60000 },
+    );
   }
+  const pagingTime = performance.now() - pagingStart;
   const listings = await session.execute(`return ${cardCount};`);
-  const allFrame = (await longestScrollFrame(session, '.market-list-pane', Number.MAX_SAFE_INTEGER)).value;
+  const allFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
   const allMemory = webProcessMemoryMiB(running.driver.child.pid);
+  lines.push(frameLine(`first page (${PAGE_SIZE} listings)`, firstFrame, firstMemory));
+  lines.push(frameLine(`paged in (${listings} listings)`, allFrame, allMemory));
+  lines.push(`paging in from the first page to ${listings} listings: ${(pagingTime / 1000).toFixed(1)} s`);
+  // Clicks with every page loaded: cards not clicked before.
+  const allClicks = await clickRounds(session, CLICKS * 2 + 1);
+  const allPages = await staticCopy(session);
 
-  const line = (what, frame, memory) =>
-    `${what}: longest frame ${frame.longest.toFixed(1)} ms (median ${frame.median.toFixed(1)} ms), ` +
-    `web process ${memory.toFixed(0)} MiB`;
-  console.log(line(`first page (${PAGE_SIZE} listings)`, firstFrame, firstMemory));
-  console.log(line(`${PAGES} pages (${listings} listings)`, allFrame, allMemory));
-  console.log(`click to detail, not cached (${CLICKS} listings): ${summary(uncached)}`);
-  console.log(`click to detail, cached (${CLICKS} listings): ${summary(cached)}`);
+  lines.push(clickLine(`click to detail, first page, not cached (${CLICKS} listings)`, firstClicks.uncached));
+  lines.push(clickLine(`click to detail, first page, cached (${CLICKS} listings)`, firstClicks.cached));
+  lines.push(clickLine(`click to detail, ${listings} listings, not cached (${CLICKS} listings)`, allClicks.uncached));
+  lines.push(clickLine(`click to detail, ${listings} listings, cached (${CLICKS} listings)`, allClicks.cached));
+  lines.push(
+    `detail request alone (${ids.length} listings): through the bridge median ${median(requests.host).toFixed(1)} ms, ` +
+      `web view fetch median ${median(requests.webview).toFixed(1)} ms`,
+  );
+
+  // The same cards as static pages, in a fresh app of the same build on the same display.
+  await running.session.close().catch(() => {});
+  await running.driver.stop();
+  running = await startDriverSession(desktopBinary, desktop.env);
+  ({ session } = running);
+  await allowLongScripts(session);
+  await shellReady(session);
+  await session.waitUntil(marketReady, { timeout: 30000 });
+  await showStaticPage(session, firstPage, PANE);
+  const staticFirstEnd = await session.execute(
+    `const pane = document.querySelector('${PANE}'); return pane.scrollHeight - pane.clientHeight - 400;`,
+  );
+  const staticFirstFrame = (await longestScrollFrame(session, PANE, staticFirstEnd)).value;
+  const staticFirstMemory = webProcessMemoryMiB(running.driver.child.pid);
+  await showStaticPage(session, allPages, PANE);
+  const staticAllFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
+  const staticAllMemory = webProcessMemoryMiB(running.driver.child.pid);
+  lines.push(frameLine(`static page, first page (${PAGE_SIZE} listings)`, staticFirstFrame, staticFirstMemory));
+  lines.push(frameLine(`static page, paged in (${listings} listings)`, staticAllFrame, staticAllMemory));
 } finally {
+  for (const line of lines) console.log(line);
   await running?.session.close().catch(() => {});
   await running?.driver.stop();
   await desktop.stop();

@@ -63,3 +63,60 @@ export function longestScrollFrame(session, paneSelector, end) {
     paneSelector,
   );
 }
+
+/**
+ * The document as it stands, as a static page: the same markup and the built style sheets,
+ * without the scripts. Scrolled beside the live screen, it tells the engine's own cost of the
+ * cards from what the screen adds.
+ */
+export async function staticCopy(session) {
+  return session.execute(
+    `const copy = document.documentElement.cloneNode(true);
+     for (const script of copy.querySelectorAll('script, link[rel="modulepreload"]')) script.remove();
+     return '<!doctype html>' + copy.outerHTML;`,
+  );
+}
+
+/**
+ * Shows `html` as the whole document of the app's window (the host keeps the window on its own
+ * pages, so the static page is written into it rather than navigated to): the same engine, window,
+ * web process and style sheets as the screen, with no script running on the page. Waits until
+ * `paneSelector` is laid out and its style sheets are in.
+ */
+export async function showStaticPage(session, html, paneSelector) {
+  const shown = await session.executeAsync(
+    `document.open();
+     document.write(arguments[0]);
+     document.close();
+     const sheets = Array.from(document.querySelectorAll('link[rel="stylesheet"]'));
+     await Promise.all(sheets.map((link) => link.sheet ? null : new Promise((done) => {
+       link.addEventListener('load', done, { once: true });
+       link.addEventListener('error', done, { once: true });
+     })));
+     await new Promise(requestAnimationFrame);
+     await new Promise(requestAnimationFrame);
+     return document.querySelector(arguments[1])?.scrollHeight ?? 0;`,
+    html,
+    paneSelector,
+  );
+  if (!shown.ok || !shown.value) throw new Error(`the static page did not show ${paneSelector}: ${shown.error ?? ''}`);
+}
+
+/** The median of `values`, or 0 for none. */
+export function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)] ?? 0;
+}
+
+/** One line of figures: the longest and median frame, and the web process's memory. */
+export function frameLine(what, frame, memory) {
+  return (
+    `${what}: longest frame ${frame.longest.toFixed(1)} ms (median ${frame.median.toFixed(1)} ms), ` +
+    `web process ${memory.toFixed(0)} MiB`
+  );
+}
+
+/** Lets page scripts run for minutes: scrolling thousands of cards a frame at a time does. */
+export function allowLongScripts(session) {
+  return session.call('POST', '/timeouts', { script: 600000 });
+}

@@ -3,7 +3,7 @@
 // every answer still on its way (older first pages and next pages alike), so a late answer never
 // lands in the list of a newer filter, keyword, category or member. The screen keeps its own
 // service call and decides what a failed first page shows.
-import { ref, type Ref } from 'vue';
+import { ref, shallowRef, type Ref } from 'vue';
 import { latestOnly } from './latestOnly';
 
 export interface ListPage<T> {
@@ -18,6 +18,7 @@ export interface PagedListOptions<T> {
 }
 
 export interface PagedList<T> {
+  /** Shallowly reactive: assign a new list to change it. */
   items: Ref<T[]>;
   /** The last page appended. */
   page: Ref<number>;
@@ -47,7 +48,9 @@ export function withoutRepeats<T>(items: readonly T[], idOf: (item: T) => string
 }
 
 export function usePagedList<T>({ fetchPage, idOf }: PagedListOptions<T>): PagedList<T> {
-  const items = ref([]) as Ref<T[]>;
+  // Shallow: the list is replaced, never changed in place, and thousands of records need no
+  // proxy each; a change to one item is a new list with a new record for it.
+  const items = shallowRef<T[]>([]) as Ref<T[]>;
   const page = ref(1);
   const hasMore = ref(false);
   const loading = ref(false);

@@ -94,6 +94,11 @@ describe('the feed', () => {
     expect(cardIds(board)).toEqual(['1', '2', '3']);
     expect(feedCalls().map((query) => query.curpage)).toEqual([1, 2, 2]);
     expect(board.find('.community-meta').text()).toContain('共 3 条');
+    // Opening a post moves the selection mark to its card (cards are rebuilt only on a change).
+    expect(board.findAll('.feed-card.selected').map((card) => card.attributes('data-post-id'))).toEqual(['1']);
+    await board.find('.feed-card[data-post-id="3"]').trigger('click');
+    await flushPromises();
+    expect(board.findAll('.feed-card.selected').map((card) => card.attributes('data-post-id'))).toEqual(['3']);
   });
 
   it('loads the next page when the scroll leaves less than 280 pixels below', async () => {

@@ -175,6 +175,9 @@ describe('the detail', () => {
     const { view } = await mountMarket();
     await click(view, '[data-item-id="2"]');
     expect(shownTitle(view)).toBe('详情 2');
+    // The selection and the detail's record reach the cards, which are rebuilt only on a change.
+    expect(view.findAll('.market-card.selected').map((card) => card.attributes('data-item-id'))).toEqual(['2']);
+    expect(view.find('.market-card[data-item-id="2"] .market-card-title').text()).toBe('详情 2');
     releaseFirst({ items_info: { items_id: 1, items_name: '过期' } });
     await flushPromises();
     expect(shownTitle(view)).toBe('详情 2');
