@@ -4,7 +4,7 @@ import { buildLocationFields, categoryNameForLocale, publishCategoryFromRecord }
 import { loadRegionTree } from '@/api/regions';
 import { PUBLISH_DRAFT_STORAGE_KEY } from '@/constants/storageKeys';
 import { parsePublishDraft } from '@/components/publish/publishDraft';
-import { previewSize } from '@/components/publish/photoPreview';
+import { makePhotoPreview, PREVIEW_WIDTH } from '@/components/publish/photoPreview';
 import { usePublishForm, type PublishForm } from '@/components/publish/usePublishForm';
 import { service } from '../support/serviceClient';
 
@@ -275,16 +275,50 @@ describe('photos', () => {
     expect(makePreview.mock.calls.map(([file]) => file.name)).not.toContain('old-b.jpg');
     expect(urls.revoke).not.toHaveBeenCalled();
   });
+});
 
+describe('a photo preview', () => {
   it.each([
-    [2304, 1728, { width: 320, height: 240 }],
-    [1728, 2304, { width: 240, height: 320 }],
-    [4000, 100, { width: 4000, height: 100 }],
-    [200, 150, { width: 200, height: 150 }],
-    [9000, 1000, { width: 2160, height: 240 }],
-  ])('draws a %i × %i photo at %o', (width, height, expected) => {
-    expect(previewSize(width, height)).toEqual(expected);
-  });
+    ['a JPEG', 'image/jpeg', new Blob(['small']), 'image/jpeg', 'small'],
+    ['a PNG, which may be transparent', 'image/png', new Blob(['small']), 'image/png', 'small'],
+    ['a picture the canvas cannot encode', 'image/jpeg', null, 'image/jpeg', 'photo preview not encoded'],
+  ])(
+    'of %s is decoded once at its width, drawn, encoded, and its bitmap let go',
+    async (_case, type, encoded, asked, outcome) => {
+      const bitmap = { width: PREVIEW_WIDTH, height: 427, close: vi.fn() };
+      const decode = vi.fn(async (_source: Blob, _options: ImageBitmapOptions) => bitmap);
+      vi.stubGlobal('createImageBitmap', decode);
+      const drawImage = vi.fn();
+      const getContext = vi
+        .spyOn(HTMLCanvasElement.prototype, 'getContext')
+        .mockReturnValue({ drawImage } as unknown as CanvasRenderingContext2D);
+      const toBlob = vi.spyOn(HTMLCanvasElement.prototype, 'toBlob').mockImplementation(function (
+        this: HTMLCanvasElement,
+        done: BlobCallback,
+      ) {
+        done(encoded);
+      });
+      try {
+        const photo = new File([new Uint8Array(8)], 'p', { type });
+        const made = makePhotoPreview(photo);
+        if (encoded) expect(await (await made).text()).toBe(outcome);
+        else await expect(made).rejects.toThrow(outcome);
+        expect(decode).toHaveBeenCalledWith(
+          photo,
+          expect.objectContaining({ resizeWidth: PREVIEW_WIDTH, imageOrientation: 'from-image' }),
+        );
+        expect(decode.mock.calls[0][1]).not.toHaveProperty('resizeHeight');
+        expect(drawImage).toHaveBeenCalledWith(bitmap, 0, 0);
+        const canvas = toBlob.mock.contexts[0] as HTMLCanvasElement;
+        expect([canvas.width, canvas.height, toBlob.mock.calls[0][1]]).toEqual([PREVIEW_WIDTH, 427, asked]);
+        expect(bitmap.close).toHaveBeenCalledTimes(1);
+      } finally {
+        vi.unstubAllGlobals();
+        getContext.mockRestore();
+        toBlob.mockRestore();
+      }
+    },
+  );
 });
 
 describe('submitting', () => {
