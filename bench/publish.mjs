@@ -3,26 +3,43 @@
 // HTTP commands), beside the same nine uploads and the same create call sent in a bare loop
 // through hostFetch and through the web view's own fetch: the loops part the road from the
 // dialog. Photos are real JPEG files chosen through file inputs, as a member would.
+// Where the dialog's time goes: the dialog again with its previews hidden (the difference is
+// what showing the previews costs while the uploads run), the frames of the window while it
+// publishes, the time from choosing the photos to their previews drawn, and the web process's
+// memory with the previews shown.
+// With TAMWICK_BENCH_BEFORE naming another build folder (the main line's build, say), its app is
+// measured first, in the same home and against the same sandbox, and both are printed.
 // Not a test: nothing here passes or fails.
 //
-//   node bench/publish.mjs
+//   flock /tmp/tamwick-e2e.lock env TAMWICK_BUILD=build TAMWICK_BENCH_BEFORE=/work/main/build node bench/publish.mjs
 import fs from 'node:fs';
+import path from 'node:path';
 import { startApp } from '../e2e/support/app.mjs';
-import { signInSeededMember } from '../e2e/support/auth.mjs';
+import { footerIdLine, SEEDED_MEMBER_ID, signInSeededMember } from '../e2e/support/auth.mjs';
 import { invokeFromPage } from '../e2e/support/desktop.mjs';
+import { desktopBinary } from '../e2e/support/paths.mjs';
 import { chooseLeafCategory, formLoaded, formState, makePhotos, typeInto } from '../e2e/support/publish.mjs';
 import { hostBridgeScript } from '../e2e/support/page-modules.mjs';
 import { SANDBOX_ORIGIN } from '../e2e/support/sandbox.mjs';
+import { webProcessMemoryMiB } from './support/measure.mjs';
 
 const ROUNDS = 3;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-// Presses the submit button and answers the milliseconds until the dialog has closed.
+// Presses the submit button and answers the milliseconds until the dialog has closed, with the
+// window's frames meanwhile: the longest, and the time beyond a 60 Hz frame summed over the
+// frames longer than 50 ms (the page's thread held up).
 const publishThroughDialog = `
   const started = performance.now();
   document.querySelector('.publish-submit').click();
+  const frames = [];
+  let last = started;
   await new Promise((resolve, reject) => {
-    const check = () => {
+    const check = (now) => {
+      if (now !== undefined) {
+        frames.push(now - last);
+        last = now;
+      }
       const dialog = document.querySelector('.publish-form-dialog');
       if (!dialog) return resolve();
       const error = dialog.querySelector('.publish-error');
@@ -31,7 +48,23 @@ const publishThroughDialog = `
     };
     check();
   });
-  return performance.now() - started;`;
+  return {
+    ms: performance.now() - started,
+    longestFrame: Math.max(0, ...frames),
+    heldUp: frames.filter((frame) => frame > 50).reduce((sum, frame) => sum + frame - 1000 / 60, 0),
+  };`;
+
+// Times from the choice of the photos (the input's change) until every preview is drawn and a
+// frame has been painted with them.
+const previewsDrawn = `
+  const chosenAt = window.__benchPhotosChosenAt;
+  const drawn = () =>
+    Array.from(document.querySelectorAll('.publish-photo-grid img')).filter((img) => img.complete && img.naturalWidth > 0)
+      .length === 9;
+  while (!drawn()) await new Promise(requestAnimationFrame);
+  await new Promise(requestAnimationFrame);
+  await new Promise(requestAnimationFrame);
+  return performance.now() - chosenAt;`;
 
 // Uploads the files of the bench's own input one after another with the web view's fetch or the
 // page's hostFetch (the dialog's road without the dialog), then creates the listing; answers
@@ -65,33 +98,64 @@ const publishThroughFetch = `${hostBridgeScript()}
     allow_offer: 1, is_free: 0, trade_type: 'sale', items_commend: 0, image_names: names, items_video: '' } }));
   return performance.now() - started;`;
 
-const photos = makePhotos({ jpegs: 9, width: 2304, height: 1728, pattern: 'snow' });
-const megabytes = photos.reduce((sum, file) => sum + fs.statSync(file).size, 0) / 1e6;
-const app = await startApp({ desktop: true, sandbox: true });
-try {
-  const { session } = app;
-  await signInSeededMember(session, app.sandbox);
-  const stored = await invokeFromPage(session, 'load_auth_session');
-  const token = JSON.parse(stored.value).token;
+/** One listing through the dialog; answers its publish figures and, with the previews shown,
+ *  the time to draw them and the web process's memory with them. */
+async function dialogRound(app, session, photos, round, { hidePreviews }) {
+  await (await session.find('.publish-button')).click();
+  await session.waitUntil(formLoaded);
+  await typeInto(session, '.publish-title', `bench dialog ${round}`);
+  await typeInto(session, '.publish-description', 'nine photos');
+  await typeInto(session, '.publish-price', '1');
+  const categoryId = (await chooseLeafCategory(session)).at(-1);
+  await session.execute(
+    `document.getElementById('bench-hide-previews')?.remove();
+     if (arguments[0]) {
+       const style = document.createElement('style');
+       style.id = 'bench-hide-previews';
+       style.textContent = '.publish-photo-grid { display: none !important; }';
+       document.head.append(style);
+     }
+     document.querySelector('.publish-photo-input').addEventListener(
+       'change', () => { window.__benchPhotosChosenAt = performance.now(); }, { capture: true, once: true });`,
+    hidePreviews,
+  );
+  await (await session.find('.publish-photo-input')).type(photos.join('\n'));
+  let drawMs = null;
+  let memory = null;
+  if (hidePreviews) {
+    await session.waitUntil(`document.querySelectorAll('.publish-photo-grid img').length === 9`, { timeout: 30000 });
+  } else {
+    const drawn = await session.executeAsync(previewsDrawn);
+    if (!drawn.ok) throw new Error(`previews: ${drawn.error}`);
+    drawMs = drawn.value;
+    memory = webProcessMemoryMiB(app.hostPid());
+  }
+  await session.waitUntil(`${formState}.submitEnabled`, { timeout: 30000 });
+  const answer = await session.executeAsync(publishThroughDialog);
+  if (!answer.ok) throw new Error(`dialog: ${answer.error}`);
+  await session.execute(`document.getElementById('bench-hide-previews')?.remove();`);
+  return { ...answer.value, drawMs, memory, categoryId };
+}
 
-  const host = [];
+/** Every figure of one app: the dialog with its previews shown and hidden, and the bare loops. */
+async function measure(app, session, photos, token) {
+  const shown = [];
+  const hidden = [];
   let categoryId = '';
   for (let round = 0; round <= ROUNDS; round += 1) {
-    await (await session.find('.publish-button')).click();
-    await session.waitUntil(formLoaded);
-    await typeInto(session, '.publish-title', `bench dialog ${round}`);
-    await typeInto(session, '.publish-description', 'nine photos');
-    await typeInto(session, '.publish-price', '1');
-    categoryId = (await chooseLeafCategory(session)).at(-1);
-    await (await session.find('.publish-photo-input')).type(photos.join('\n'));
-    await session.waitUntil(`${formState}.previews === 9 && ${formState}.submitEnabled`, { timeout: 30000 });
-    const answer = await session.executeAsync(publishThroughDialog);
-    if (!answer.ok) throw new Error(`dialog: ${answer.error}`);
-    if (round > 0) host.push(answer.value); // the first round warms up
+    // The first round of each warms up.
+    const withPreviews = await dialogRound(app, session, photos, round, { hidePreviews: false });
+    const withoutPreviews = await dialogRound(app, session, photos, round, { hidePreviews: true });
+    categoryId = withPreviews.categoryId;
+    if (round > 0) {
+      shown.push(withPreviews);
+      hidden.push(withoutPreviews);
+    }
   }
 
   await session.execute(
-    `const input = document.createElement('input');
+    `document.querySelector('#bench-photos')?.remove();
+     const input = document.createElement('input');
      input.type = 'file'; input.multiple = true; input.id = 'bench-photos';
      document.body.append(input);`,
   );
@@ -105,15 +169,66 @@ try {
       if (round > 0) loops[transport].push(answer.value);
     }
   }
+  await session.execute(`document.querySelector('#bench-photos')?.remove();`);
+  const of = (rounds, key) => median(rounds.map((entry) => entry[key]));
+  return {
+    dialog: of(shown, 'ms'),
+    hidden: of(hidden, 'ms'),
+    longestFrame: of(shown, 'longestFrame'),
+    heldUp: of(shown, 'heldUp'),
+    hiddenHeldUp: of(hidden, 'heldUp'),
+    drawMs: of(shown, 'drawMs'),
+    memory: of(shown, 'memory'),
+    host: median(loops.host),
+    webview: median(loops.webview),
+  };
+}
 
-  const h = median(host);
-  const l = median(loops.host);
-  const w = median(loops.webview);
+function report(label, figures, megabytes) {
+  const f = (value) => value.toFixed(0);
   console.log(
-    `publish a listing with 9 photos (${megabytes.toFixed(1)} MB), medians of ${ROUNDS}: dialog through the host ${h.toFixed(0)} ms, ` +
-      `the same calls in a bare loop through hostFetch ${l.toFixed(0)} ms and through the web view's fetch ${w.toFixed(0)} ms; ` +
-      `time ratios ${(h / w).toFixed(2)} (dialog) and ${(l / w).toFixed(2)} (bare loop)`,
+    `${label}: publish a listing with 9 photos (${megabytes.toFixed(1)} MB), medians of ${ROUNDS}:\n` +
+      `  in the window (the dialog) ${f(figures.dialog)} ms, the same calls alone (bare loop through hostFetch) ` +
+      `${f(figures.host)} ms: ${(figures.dialog / figures.host).toFixed(2)} times; through the web view's fetch ` +
+      `${f(figures.webview)} ms\n` +
+      `  the dialog with its previews hidden ${f(figures.hidden)} ms; page thread held up while publishing ` +
+      `${f(figures.heldUp)} ms (previews hidden ${f(figures.hiddenHeldUp)} ms), longest frame ${f(figures.longestFrame)} ms\n` +
+      `  photos chosen to previews drawn ${f(figures.drawMs)} ms; web process ${f(figures.memory)} MiB with the previews shown`,
   );
+}
+
+const beforeBuild = process.env.TAMWICK_BENCH_BEFORE;
+const apps = beforeBuild
+  ? [
+      ['before', path.join(path.resolve(beforeBuild), 'tamwick-desktop')],
+      ['after', desktopBinary],
+    ]
+  : [['this build', desktopBinary]];
+
+const photos = makePhotos({ jpegs: 9, width: 2304, height: 1728, pattern: 'snow' });
+const megabytes = photos.reduce((sum, file) => sum + fs.statSync(file).size, 0) / 1e6;
+const app = await startApp({ desktop: true, sandbox: true });
+try {
+  const measured = [];
+  for (const [label, binary] of apps) {
+    const session = await app.restart([], { binary });
+    // The keyring outlives a restart: sign in only the first time.
+    if (measured.length === 0) await signInSeededMember(session, app.sandbox);
+    else await session.waitUntil(`${footerIdLine} === 'ID ${SEEDED_MEMBER_ID}'`, { timeout: 10000 });
+    const stored = await invokeFromPage(session, 'load_auth_session');
+    const token = JSON.parse(stored.value).token;
+    const figures = await measure(app, session, photos, token);
+    report(`${label} (${path.relative(process.cwd(), binary) || binary})`, figures, megabytes);
+    measured.push(figures);
+  }
+  if (measured.length === 2) {
+    const [before, after] = measured;
+    console.log(
+      `after against before: in the window ${(after.dialog / before.dialog).toFixed(2)}, the calls alone ` +
+        `${(after.host / before.host).toFixed(2)}, in the window against the calls alone ` +
+        `${(before.dialog / before.host).toFixed(2)} → ${(after.dialog / after.host).toFixed(2)}`,
+    );
+  }
 } finally {
   await app.stop();
   for (const file of photos) fs.rmSync(file, { force: true });

@@ -15,6 +15,7 @@ import {
   type PublishMode,
 } from '@/api/publish';
 import { DEFAULT_CITY_ID, loadRegionTree, type Region } from '@/api/regions';
+import { makePhotoPreview } from './photoPreview';
 import { readPublishDraft, removePublishDraft, savePublishDraft, type PublishDraft } from './publishDraft';
 
 /** The most photos one listing or post carries; further chosen files are ignored. */
@@ -23,7 +24,7 @@ export const TITLE_MAX_LENGTH = 80;
 export const DESCRIPTION_MAX_LENGTH = 5000;
 
 const browserObjectUrls = {
-  create: (file: File) => URL.createObjectURL(file),
+  create: (blob: Blob) => URL.createObjectURL(blob),
   revoke: (url: string) => URL.revokeObjectURL(url),
 };
 
@@ -33,10 +34,18 @@ export interface PublishFormDeps {
   /** The catalog's text for a key: the community post's class name is sent in the UI language. */
   t: (key: string) => string;
   /** Object URLs for the previews; the browser's own by default. */
-  objectUrls?: { create: (file: File) => string; revoke: (url: string) => void };
+  objectUrls?: { create: (blob: Blob) => string; revoke: (url: string) => void };
+  /** A small picture of a chosen photo for its preview; fails for one the web view cannot draw. */
+  makePreview?: (file: File) => Promise<Blob>;
 }
 
-export function usePublishForm({ signedIn, locale, t, objectUrls = browserObjectUrls }: PublishFormDeps) {
+export function usePublishForm({
+  signedIn,
+  locale,
+  t,
+  objectUrls = browserObjectUrls,
+  makePreview = makePhotoPreview,
+}: PublishFormDeps) {
   const state = reactive({
     mode: 'used' as PublishMode,
     title: '',
@@ -52,6 +61,7 @@ export function usePublishForm({ signedIn, locale, t, objectUrls = browserObject
     /** Catalog key of the category selects' error; empty when none. */
     categoryError: '',
     photos: [] as File[],
+    /** An object URL per photo, in order; empty while its preview is being made. */
     previews: [] as string[],
     submitting: false,
     /** Photos uploaded so far in the running submission. */
@@ -61,6 +71,9 @@ export function usePublishForm({ signedIn, locale, t, objectUrls = browserObject
   });
   // Category loads overlap only when a rebuild starts while another runs; the newest wins.
   let categoryGeneration = 0;
+  // Previews are made for one choice of photos; a preview finished after its photos were
+  // replaced or let go of is dropped before it gets an object URL.
+  let previewGeneration = 0;
 
   const city = computed(() => state.cities.find((entry) => entry.id === state.cityId) ?? null);
   const district = computed(() => city.value?.districts.find((entry) => entry.id === state.districtId) ?? null);
@@ -181,15 +194,33 @@ export function usePublishForm({ signedIn, locale, t, objectUrls = browserObject
   }
 
   function releasePreviews(): void {
-    for (const url of state.previews) objectUrls.revoke(url);
+    previewGeneration += 1;
+    for (const url of state.previews) if (url !== '') objectUrls.revoke(url);
     state.previews = [];
+  }
+
+  /** Makes the previews one photo after another, so the first shows soon and only one photo is
+   *  decoded at a time. A photo the preview cannot be made of is shown from its own file. */
+  async function makePreviews(photos: readonly File[], generation: number): Promise<void> {
+    for (const [index, photo] of photos.entries()) {
+      let preview: Blob = photo;
+      try {
+        preview = await makePreview(photo);
+      } catch {
+        // Left to the img element, which shows its stand-in when it cannot draw the file either.
+      }
+      if (generation !== previewGeneration) return;
+      state.previews[index] = objectUrls.create(preview);
+    }
   }
 
   /** Each choice replaces the photos before it; files past the ninth are ignored. */
   function choosePhotos(files: readonly File[]): void {
     releasePreviews();
-    state.photos = files.slice(0, MAX_PUBLISH_PHOTOS);
-    state.previews = state.photos.map((file) => objectUrls.create(file));
+    const photos = files.slice(0, MAX_PUBLISH_PHOTOS);
+    state.photos = photos;
+    state.previews = photos.map(() => '');
+    void makePreviews(photos, previewGeneration);
   }
 
   function clearPhotos(): void {

@@ -45,3 +45,53 @@ describe('the publishing dialog', () => {
     expect(categoryError().text()).toBe('카테고리를 불러오지 못했습니다. 잠시 후 다시 시도해 주세요.');
   });
 });
+
+describe('the photo previews of the dialog', () => {
+  /** Chooses `count` photos through the dialog's file input. */
+  async function choosePhotos(count: number): Promise<void> {
+    const input = wrapper!.find('.publish-photo-input');
+    const files = Array.from({ length: count }, (_, i) => new File([new Uint8Array([i])], `${i}.jpg`));
+    Object.defineProperty(input.element, 'files', { value: files, configurable: true });
+    await input.trigger('change');
+  }
+
+  function mountOpen(): void {
+    wrapper = mount(PublishDialog, {
+      props: { open: true },
+      global: { plugins: [createAppI18n('zh-Hans')] },
+      attachTo: document.body,
+    });
+  }
+
+  it('lets every preview URL go when the dialog is removed, including previews still being made', async () => {
+    let urlCount = 0;
+    const create = vi.spyOn(URL, 'createObjectURL').mockImplementation(() => `blob:preview-${(urlCount += 1)}`);
+    const revoke = vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => undefined);
+    // A photo this web view cannot shrink is shown from its own file.
+    vi.stubGlobal('createImageBitmap', () => Promise.reject(new Error('cannot decode')));
+    try {
+      mountOpen();
+      await choosePhotos(3);
+      await vi.waitFor(() => expect(wrapper!.findAll('.publish-photo-grid img')).toHaveLength(3));
+      wrapper!.unmount();
+      wrapper = null;
+      expect(revoke.mock.calls.map(([url]) => url)).toEqual(['blob:preview-1', 'blob:preview-2', 'blob:preview-3']);
+
+      // Removed while the previews are being made: none of them gets a URL afterwards.
+      let finish: (reason: Error) => void = () => undefined;
+      vi.stubGlobal('createImageBitmap', () => new Promise((_resolve, reject) => (finish = reject)));
+      mountOpen();
+      await choosePhotos(2);
+      expect(wrapper!.findAll('.publish-photo-grid li')).toHaveLength(2);
+      wrapper!.unmount();
+      wrapper = null;
+      finish(new Error('cannot decode'));
+      await flushPromises();
+      expect(create).toHaveBeenCalledTimes(3);
+    } finally {
+      vi.unstubAllGlobals();
+      create.mockRestore();
+      revoke.mockRestore();
+    }
+  });
+});

@@ -4,7 +4,8 @@ import { buildLocationFields, categoryNameForLocale, publishCategoryFromRecord }
 import { loadRegionTree } from '@/api/regions';
 import { PUBLISH_DRAFT_STORAGE_KEY } from '@/constants/storageKeys';
 import { parsePublishDraft } from '@/components/publish/publishDraft';
-import { usePublishForm } from '@/components/publish/usePublishForm';
+import { makePhotoPreview, PREVIEW_WIDTH } from '@/components/publish/photoPreview';
+import { usePublishForm, type PublishForm } from '@/components/publish/usePublishForm';
 import { service } from '../support/serviceClient';
 
 vi.mock('@/api/ServiceClient', (original) =>
@@ -30,10 +31,24 @@ function photo(name: string): File {
   return new File([new Uint8Array([1, 2, 3])], name, { type: 'image/jpeg' });
 }
 
-function makeForm(signedIn = true, locale = 'zh-Hans') {
-  const urls = { create: vi.fn((file: File) => `blob:${file.name}`), revoke: vi.fn() };
-  const form = usePublishForm({ signedIn: ref(signedIn), locale: ref(locale), t: (key) => key, objectUrls: urls });
-  return { form, urls };
+/** A preview named after its photo ("small-a.jpg"), as the fake object URLs show them. */
+const smallPreview = async (file: File): Promise<Blob> => new File([new Uint8Array([9])], `small-${file.name}`);
+
+function makeForm(signedIn = true, locale = 'zh-Hans', makePreview = vi.fn(smallPreview)) {
+  const urls = { create: vi.fn((blob: Blob) => `blob:${(blob as File).name}`), revoke: vi.fn() };
+  const form = usePublishForm({
+    signedIn: ref(signedIn),
+    locale: ref(locale),
+    t: (key) => key,
+    objectUrls: urls,
+    makePreview,
+  });
+  return { form, urls, makePreview };
+}
+
+/** Waits until every chosen photo has its preview URL. */
+async function previewsMade(form: ReturnType<typeof makeForm>['form']): Promise<void> {
+  await vi.waitFor(() => expect(form.state.previews.every((url) => url !== '')).toBe(true));
 }
 
 /** Opens the form and waits until cities and categories are in. */
@@ -96,8 +111,9 @@ describe('the draft', () => {
     form.chooseCity('1674');
     form.state.districtId = '45060';
     form.choosePhotos([photo('a.jpg')]);
+    await previewsMade(form);
     form.close();
-    expect(urls.revoke).toHaveBeenCalledWith('blob:a.jpg');
+    expect(urls.revoke).toHaveBeenCalledWith('blob:small-a.jpg');
 
     const { form: again } = makeForm();
     await opened(again);
@@ -186,14 +202,123 @@ describe('categories and places', () => {
 });
 
 describe('photos', () => {
-  it('keeps the first nine of a choice and lets the previous previews go', () => {
-    const { form, urls } = makeForm();
-    form.choosePhotos(Array.from({ length: 12 }, (_, i) => photo(`${i}.jpg`)));
-    expect(form.state.previews).toEqual(Array.from({ length: 9 }, (_, i) => `blob:${i}.jpg`));
-    form.choosePhotos([photo('new.png')]);
-    expect(urls.revoke).toHaveBeenCalledTimes(9);
-    expect(form.state.photos.map((file) => file.name)).toEqual(['new.png']);
+  it('keeps the first nine of a choice and makes their previews one after another, from the file when it cannot shrink it', async () => {
+    const makePreview = vi.fn(async (file: File) => {
+      if (file.name === '2.heic') throw new Error('cannot decode');
+      return smallPreview(file);
+    });
+    const { form, urls } = makeForm(true, 'zh-Hans', makePreview);
+    const names = Array.from({ length: 12 }, (_, i) => (i === 2 ? '2.heic' : `${i}.jpg`));
+    form.choosePhotos(names.map(photo));
+    expect(form.state.photos.map((file) => file.name)).toEqual(names.slice(0, 9));
+    // Empty cells until made; the first is under way alone.
+    expect(form.state.previews).toEqual(Array(9).fill(''));
+    expect(makePreview).toHaveBeenCalledTimes(1);
+
+    await previewsMade(form);
+    expect(form.state.previews).toEqual(
+      names.slice(0, 9).map((name) => (name === '2.heic' ? 'blob:2.heic' : `blob:small-${name}`)),
+    );
+    expect(makePreview.mock.calls.map(([file]) => file.name)).toEqual(names.slice(0, 9));
+    expect(urls.create).toHaveBeenCalledTimes(9);
   });
+
+  it.each([
+    ['replaced by a new choice', (form: PublishForm) => form.choosePhotos([photo('new.png')]), ['']],
+    ['let go of when the dialog closes', (form: PublishForm) => form.close(), []],
+    ['let go of when the dialog goes', (form: PublishForm) => form.releasePreviews(), []],
+  ])('revokes every preview URL when the photos are %s', async (_case, act, previewsAfter) => {
+    const { form, urls } = makeForm();
+    form.choosePhotos([photo('a.jpg'), photo('b.jpg'), photo('c.jpg')]);
+    await previewsMade(form);
+    act(form);
+    expect(urls.revoke.mock.calls.map(([url]) => url)).toEqual([
+      'blob:small-a.jpg',
+      'blob:small-b.jpg',
+      'blob:small-c.jpg',
+    ]);
+    expect(form.state.previews).toEqual(previewsAfter);
+  });
+
+  it('revokes the previews once a publish has succeeded', async () => {
+    serveTree();
+    const { form, urls } = makeForm();
+    await fillUsedListing(form);
+    form.choosePhotos([photo('a.jpg'), photo('b.jpg')]);
+    await previewsMade(form);
+    service.upload.mockResolvedValue({ image_name: 'img' });
+    service.postJson.mockResolvedValueOnce(null);
+    expect(await form.submit()).toBe(true);
+    expect(urls.revoke.mock.calls.map(([url]) => url)).toEqual(['blob:small-a.jpg', 'blob:small-b.jpg']);
+    expect([form.state.photos, form.state.previews]).toEqual([[], []]);
+  });
+
+  it.each([
+    ['a new choice', (form: PublishForm) => form.choosePhotos([photo('new.jpg')]), ['blob:small-new.jpg']],
+    ['a close', (form: PublishForm) => form.close(), []],
+  ])('gives no URL to a preview finished after %s, and makes no more of the old photos', async (_case, act, shown) => {
+    const pending: Array<() => void> = [];
+    const makePreview = vi.fn(
+      (file: File) =>
+        new Promise<Blob>((resolve) => {
+          if (file.name.startsWith('old')) pending.push(() => resolve(smallPreview(file)));
+          else resolve(smallPreview(file));
+        }),
+    );
+    const { form, urls } = makeForm(true, 'zh-Hans', makePreview);
+    form.choosePhotos([photo('old-a.jpg'), photo('old-b.jpg')]);
+    act(form);
+    pending.forEach((finish) => finish());
+    await vi.waitFor(() => expect(form.state.previews).toEqual(shown));
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(urls.create.mock.calls.map(([blob]) => (blob as File).name)).toEqual(shown.map((url) => url.slice(5)));
+    expect(makePreview.mock.calls.map(([file]) => file.name)).not.toContain('old-b.jpg');
+    expect(urls.revoke).not.toHaveBeenCalled();
+  });
+});
+
+describe('a photo preview', () => {
+  it.each([
+    ['a JPEG', 'image/jpeg', new Blob(['small']), 'image/jpeg', 'small'],
+    ['a PNG, which may be transparent', 'image/png', new Blob(['small']), 'image/png', 'small'],
+    ['a picture the canvas cannot encode', 'image/jpeg', null, 'image/jpeg', 'photo preview not encoded'],
+  ])(
+    'of %s is decoded once at its width, drawn, encoded, and its bitmap let go',
+    async (_case, type, encoded, asked, outcome) => {
+      const bitmap = { width: PREVIEW_WIDTH, height: 427, close: vi.fn() };
+      const decode = vi.fn(async (_source: Blob, _options: ImageBitmapOptions) => bitmap);
+      vi.stubGlobal('createImageBitmap', decode);
+      const drawImage = vi.fn();
+      const getContext = vi
+        .spyOn(HTMLCanvasElement.prototype, 'getContext')
+        .mockReturnValue({ drawImage } as unknown as CanvasRenderingContext2D);
+      const toBlob = vi.spyOn(HTMLCanvasElement.prototype, 'toBlob').mockImplementation(function (
+        this: HTMLCanvasElement,
+        done: BlobCallback,
+      ) {
+        done(encoded);
+      });
+      try {
+        const photo = new File([new Uint8Array(8)], 'p', { type });
+        const made = makePhotoPreview(photo);
+        if (encoded) expect(await (await made).text()).toBe(outcome);
+        else await expect(made).rejects.toThrow(outcome);
+        expect(decode).toHaveBeenCalledWith(
+          photo,
+          expect.objectContaining({ resizeWidth: PREVIEW_WIDTH, imageOrientation: 'from-image' }),
+        );
+        expect(decode.mock.calls[0][1]).not.toHaveProperty('resizeHeight');
+        expect(drawImage).toHaveBeenCalledWith(bitmap, 0, 0);
+        const canvas = toBlob.mock.contexts[0] as HTMLCanvasElement;
+        expect([canvas.width, canvas.height, toBlob.mock.calls[0][1]]).toEqual([PREVIEW_WIDTH, 427, asked]);
+        expect(bitmap.close).toHaveBeenCalledTimes(1);
+      } finally {
+        vi.unstubAllGlobals();
+        getContext.mockRestore();
+        toBlob.mockRestore();
+      }
+    },
+  );
 });
 
 describe('submitting', () => {

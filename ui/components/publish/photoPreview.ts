@@ -1,0 +1,34 @@
+// Small pictures of the chosen photos for the publishing form's grid. A photo of several
+// megapixels is decoded once, when it is chosen, straight down to a few hundred pixels; the grid
+// then lays out, decodes and paints those instead of nine whole photos, which kept the web view
+// busy (and its memory full) while the uploads ran. The upload sends the file itself.
+
+/** The width of a preview: the grid's square cells are about 84 to 120 px, at twice that on
+ *  dense screens; a photo taken upright or across covers its cell either way. */
+export const PREVIEW_WIDTH = 320;
+
+/** A small picture of the photo; fails when the web view cannot decode it (HEIC). */
+export async function makePhotoPreview(file: Blob): Promise<Blob> {
+  // Decoded once at the preview's size, keeping the photo's proportions, and turned upright as
+  // its camera says, like the photo in an img element.
+  const bitmap = await createImageBitmap(file, {
+    resizeWidth: PREVIEW_WIDTH,
+    resizeQuality: 'medium',
+    imageOrientation: 'from-image',
+  });
+  try {
+    const canvas = document.createElement('canvas');
+    canvas.width = bitmap.width;
+    canvas.height = bitmap.height;
+    const context = canvas.getContext('2d');
+    if (!context) throw new Error('no 2d canvas for the photo preview');
+    context.drawImage(bitmap, 0, 0);
+    // A JPEG stays a JPEG; anything else may be transparent.
+    const type = file.type === 'image/jpeg' ? 'image/jpeg' : 'image/png';
+    return await new Promise<Blob>((resolve, reject) => {
+      canvas.toBlob((blob) => (blob ? resolve(blob) : reject(new Error('photo preview not encoded'))), type, 0.85);
+    });
+  } finally {
+    bitmap.close();
+  }
+}
