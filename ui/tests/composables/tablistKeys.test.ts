@@ -46,7 +46,7 @@ describe('the arrow keys of a tab row', () => {
     }
     if (keys.some((key) => key !== 'x' && key !== 'ArrowDown'))
       expect(document.activeElement?.textContent).toBe(focused);
-    expect(wrapper.vm.clicks).toEqual(clicks);
+    expect((wrapper.vm as unknown as { clicks: string[] }).clicks).toEqual(clicks);
     expect(wrapper.find('[aria-selected="true"]').text()).toBe(clicks.at(-1) ?? 'a');
   });
 });
