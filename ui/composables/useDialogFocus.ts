@@ -1,6 +1,8 @@
 // Keyboard focus for a modal box: it moves into the box when the box appears, Tab and Shift+Tab
-// cycle inside it (the page behind is out of reach while it shows), and it goes back to the
-// control that opened the box when the box goes, if that control is still on the page.
+// cycle inside it (the page behind is out of reach while it shows), a control that vanishes with
+// the focus (a form replaced by its result) leaves the focus on the box rather than on the page,
+// and the focus goes back to the control that opened the box when the box goes, if that control
+// is still on the page.
 import { nextTick, onBeforeUnmount, onMounted, type Ref } from 'vue';
 
 const FOCUSABLE = [
@@ -54,8 +56,14 @@ export function useDialogFocus(
   initial?: (box: HTMLElement) => HTMLElement | null | undefined,
 ): void {
   let opener: HTMLElement | null = null;
+  const rescue = new MutationObserver(() => {
+    const active = document.activeElement;
+    if (openBoxes[openBoxes.length - 1] !== box || (active && active !== document.body)) return;
+    box.value?.focus({ preventScroll: true });
+  });
 
   onMounted(() => {
+    if (box.value) rescue.observe(box.value, { childList: true, subtree: true });
     opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     if (openBoxes.length === 0) document.addEventListener('keydown', onDocumentKeydown);
     openBoxes.push(box);
@@ -67,6 +75,7 @@ export function useDialogFocus(
   });
 
   onBeforeUnmount(() => {
+    rescue.disconnect();
     const index = openBoxes.lastIndexOf(box);
     if (index >= 0) openBoxes.splice(index, 1);
     if (openBoxes.length === 0) document.removeEventListener('keydown', onDocumentKeydown);

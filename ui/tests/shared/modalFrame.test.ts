@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { mount } from '@vue/test-utils';
-import { nextTick } from 'vue';
+import { flushPromises, mount } from '@vue/test-utils';
+import { defineComponent, nextTick, ref } from 'vue';
 import ModalFrame from '@/components/shared/ModalFrame.vue';
 import { createAppI18n } from '@/i18n';
 
@@ -81,5 +81,24 @@ describe('the modal frame', () => {
     frame.unmount();
     expect(document.activeElement).toBe(opener);
     opener.remove();
+  });
+
+  it('keeps the focus on the box when the focused control goes with a change of its content', async () => {
+    const step = ref<'form' | 'result'>('form');
+    const Host = defineComponent({
+      components: { ModalFrame },
+      setup: () => ({ step }),
+      template: `<ModalFrame title="结算">
+        <button v-if="step === 'form'" type="button" class="place">下单</button>
+        <p v-else class="result">已下单</p>
+      </ModalFrame>`,
+    });
+    const host = mount(Host, { global: { plugins: [createAppI18n('zh-Hans')] }, attachTo: document.body });
+    await nextTick();
+    expect(document.activeElement).toBe(host.find('.place').element);
+    step.value = 'result';
+    await flushPromises();
+    expect(document.activeElement).toBe(host.find('[role="dialog"]').element);
+    host.unmount();
   });
 });
