@@ -50,11 +50,13 @@ async function signInByKeyboard(page, sandbox) {
   await tabTo(page, '.login-panel input[name="phone"]');
   await page.keyboard.type(SEEDED_PHONE);
   await tabTo(page, '.login-code-button', { limit: 3 });
+  // An earlier test may have signed in with this phone: wait for a code other than its own.
+  const earlier = (await sandbox.control('GET', `/sandbox/sms/last?phone=${SEEDED_PHONE}`)).text;
   await page.keyboard.press('Enter');
   const sent = await waitFor(
     async () => {
       const answer = await sandbox.control('GET', `/sandbox/sms/last?phone=${SEEDED_PHONE}`);
-      return answer.status === 200 && answer.json;
+      return answer.status === 200 && answer.text !== earlier && answer.json;
     },
     { what: `a code sent to ${SEEDED_PHONE}` },
   );
