@@ -186,9 +186,9 @@ withApp({ browser: true, sandbox: true }, (app) => {
     });
   });
 
-  it('fills the publishing form by keyboard; Escape leaves it open and Tab stays inside', async () => {
-    // Signed in, so that the listing categories load.
-    const { page, context } = await app.open('#/profile', { locale: 'zh-Hans' });
+  // One sign-in for the file: the sandbox sends a phone one code at a time.
+  it('signs in by SMS, fills the publishing form (Escape leaves it open, Tab stays inside), then favourites a listing', async () => {
+    const { page, context, errors } = await app.open('#/profile', { locale: 'zh-Hans' });
     await signInByKeyboard(page, app.sandbox);
     await tabTo(page, '.publish-button', { back: true });
     await page.keyboard.press('Enter');
@@ -228,12 +228,6 @@ withApp({ browser: true, sandbox: true }, (app) => {
     await page.keyboard.press('Enter');
     await page.waitForFunction(`!(${dialogOpen})`);
     assert.equal(await isFocused(page, '.publish-button'), true, 'the focus is back on the publish button');
-    await context.close();
-  });
-
-  it('signs in by SMS with the keyboard, then favourites a listing from the list', async () => {
-    const { page, context, errors } = await app.open('#/profile', { locale: 'zh-Hans' });
-    await signInByKeyboard(page, app.sandbox);
 
     // Back to the market through the navigation, which comes before the screen.
     await tabTo(page, '.main-nav .nav-item[href="#/"]', { back: true });
