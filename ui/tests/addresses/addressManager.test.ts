@@ -232,6 +232,33 @@ describe('AddressManager', () => {
     expect(manager.emitted('changed')).toHaveLength(2);
   });
 
+  it('hands the focus to the add button when the focused control goes with the form or the list', async () => {
+    const manager = await mountManager();
+    const toggle = manager.find('.address-add-toggle').element;
+    await manager.find('.address-add-toggle').trigger('click');
+    await manager.find('.address-name').setValue('李明');
+    await manager.find('.address-phone').setValue('13912340000');
+    await manager.find('.address-street').setValue('海兰路 3 号');
+    (saveButton(manager).element as HTMLElement).focus();
+    await manager.find('.address-form').trigger('submit');
+    await flushPromises();
+    expect(manager.find('.address-form').exists()).toBe(false);
+    expect(document.activeElement).toBe(toggle);
+
+    const star = manager.findAll('.address-star')[1].element as HTMLElement;
+    star.focus();
+    await manager.findAll('.address-star')[1].trigger('click');
+    await flushPromises();
+    expect(document.activeElement).toBe(toggle);
+    // Focus elsewhere on the page is left where it is.
+    const outside = document.createElement('input');
+    document.body.append(outside);
+    outside.focus();
+    await manager.find('.address-add-toggle').trigger('click');
+    expect(document.activeElement).toBe(outside);
+    outside.remove();
+  });
+
   it('shows its notice and errors in the language switched to after they appeared', async () => {
     const manager = await mountManager();
     await manager.find('.address-add-toggle').trigger('click');

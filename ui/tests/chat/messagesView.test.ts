@@ -214,6 +214,22 @@ describe('the chat', () => {
   });
 });
 
+describe('the chat by keyboard', () => {
+  it('goes on in the compose box when a conversation opens, and back to that conversation when it closes', async () => {
+    const view = await mountMessages();
+    const item = view.findAll('.conversation-item')[0];
+    const id = item.attributes('data-conversation-id');
+    (item.element as HTMLElement).focus();
+    await openConversation(view);
+    expect(document.activeElement).toBe(view.find('.chat-compose textarea').element);
+    (view.find('.chat-back').element as HTMLElement).focus();
+    await view.find('.chat-back').trigger('click');
+    await flushPromises();
+    expect(view.find('.chat-workspace').exists()).toBe(false);
+    expect((document.activeElement as HTMLElement).dataset.conversationId).toBe(id);
+  });
+});
+
 describe('the chat hand-off', () => {
   it.each([
     ['missing', null],

@@ -268,6 +268,29 @@ describe('the cart', () => {
     expect(text(view, '.cart-notice')).toBe('已从购物车删除。');
   });
 
+  it('keeps the keyboard in the cart when the focused line goes, and on the catalog tab after continuing to shop', async () => {
+    held = [
+      { cart_id: 1, items_id: 31, items_name: '辛拉面', items_price: '4.5', items_num: 2 },
+      { cart_id: 2, items_id: 32, items_name: '海苔', items_price: '10', items_num: 3 },
+    ];
+    details['1'] = product(1);
+    signIn();
+    const view = await mountMall();
+    await click(view, '.mall-tab-cart');
+    const focusAndClick = async (selector: string) => {
+      (view.find(selector).element as HTMLElement).focus();
+      await click(view, selector);
+    };
+    await focusAndClick('[data-cart-id="1"] .cart-line-remove');
+    expect(view.findAll('.cart-line')).toHaveLength(1);
+    expect(document.activeElement).toBe(view.find('[data-cart-id="2"] .mall-quantity-minus').element);
+
+    await focusAndClick('[data-cart-id="2"] .cart-line-remove');
+    expect(document.activeElement).toBe(view.find('.cart-continue').element);
+    await focusAndClick('.cart-continue');
+    expect(document.activeElement).toBe(view.find('.mall-tab-catalog').element);
+  });
+
   it('empties the cart on sign-out and shows the sign-in card, and drops an answer that comes after', async () => {
     held = [{ cart_id: 1, items_id: 31, items_name: '辛拉面', items_price: '4.5', items_num: 2 }];
     details['1'] = product(1);

@@ -194,6 +194,20 @@ describe('trade status', () => {
   });
 });
 
+describe('the focus across reloads', () => {
+  it('comes back to the same control of the same entry after the list reloads', async () => {
+    const { view } = await mountScreen();
+    lists.used_list = [listing(1, { personal_trade_status: 'reserved' })];
+    const menu = entry(view, 'used-1').find<HTMLSelectElement>('.my-post-trade-status');
+    menu.element.focus();
+    await menu.setValue('reserved');
+    await flushPromises();
+    expect(listCalls()).toBe(2);
+    const now = entry(view, 'used-1').find('.my-post-trade-status').element;
+    expect(document.activeElement).toBe(now);
+  });
+});
+
 describe('the edit form', () => {
   async function openEditor(view: VueWrapper, key = 'used-1') {
     await entry(view, key).find('.my-post-edit').trigger('click');

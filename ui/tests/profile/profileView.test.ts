@@ -49,7 +49,7 @@ let mounted: VueWrapper | null = null;
 async function openProfile(locale = 'zh-Hans') {
   const router = createAppRouter(createMemoryHistory());
   await router.push('/profile');
-  const wrapper = mount(ProfileView, { global: { plugins: [router, createAppI18n(locale)] } });
+  const wrapper = mount(ProfileView, { global: { plugins: [router, createAppI18n(locale)] }, attachTo: document.body });
   mounted = wrapper;
   await flushPromises();
   return { wrapper, router };
@@ -231,6 +231,29 @@ describe('the profile page signed in', () => {
     await flushPromises();
     expect(router.currentRoute.value.fullPath).toBe('/profile/settings/addresses');
     expect(wrapper.find('.profile-menu-popover').exists()).toBe(false);
+  });
+
+  it('closes the menu by keyboard: Escape goes back to its button, tabbing out of it closes it', async () => {
+    const { wrapper } = await openProfile();
+    const button = wrapper.find('.profile-menu-button');
+    const popover = () => wrapper.find('.profile-menu-popover');
+    await button.trigger('click');
+    await wrapper.findAll('.profile-menu-link')[1].trigger('keydown', { key: 'Escape' });
+    expect(popover().exists()).toBe(false);
+    expect(document.activeElement).toBe(button.element);
+    await button.trigger('click');
+    const outside = document.createElement('button');
+    document.body.append(outside);
+    // Focus moving between its entries keeps it; focus leaving it, or a press on nothing, differ.
+    await wrapper
+      .find('.profile-sign-out')
+      .trigger('focusout', { relatedTarget: wrapper.find('.profile-menu-link').element });
+    expect(popover().exists()).toBe(true);
+    await wrapper.find('.profile-sign-out').trigger('focusout', { relatedTarget: null });
+    expect(popover().exists()).toBe(true);
+    await wrapper.find('.profile-sign-out').trigger('focusout', { relatedTarget: outside });
+    expect(popover().exists()).toBe(false);
+    outside.remove();
   });
 });
 

@@ -55,7 +55,10 @@ async function openSettings(path: string, locale = 'zh-Hans') {
   const router = createAppRouter(createMemoryHistory());
   await router.push(path);
   const i18n = createAppI18n(locale);
-  const wrapper = mount(ProfileSettingsView, { global: { plugins: [router, i18n, createPinia()] } });
+  const wrapper = mount(ProfileSettingsView, {
+    global: { plugins: [router, i18n, createPinia()] },
+    attachTo: document.body,
+  });
   mounted = wrapper;
   await flushPromises();
   return { wrapper, router, i18n };
@@ -205,6 +208,21 @@ describe('blocks', () => {
     await flushPromises();
     expect(wrapper.findAll('.settings-block-row').map((entry) => entry.attributes('data-block-id'))).toEqual(['8']);
     expect(service.get).toHaveBeenCalledTimes(2);
+  });
+
+  it('hands the focus of a released block to the next one, and to the section entry when none is left', async () => {
+    signIn();
+    answerLists();
+    const { wrapper } = await openSettings('/profile/settings/blocks');
+    const button = (id: string) => wrapper.find(`[data-block-id="${id}"] .settings-unblock-button`);
+    (button('7').element as HTMLElement).focus();
+    await button('7').trigger('click');
+    await flushPromises();
+    expect(document.activeElement).toBe(button('8').element);
+    await button('8').trigger('click');
+    await flushPromises();
+    expect(wrapper.findAll('.settings-block-row')).toHaveLength(0);
+    expect(document.activeElement).toBe(wrapper.find('.settings-nav-link.active').element);
   });
 
   it('loads again on a change of language, clearing the error', async () => {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { mount } from '@vue/test-utils';
+import { flushPromises, mount } from '@vue/test-utils';
+import { defineComponent, nextTick, ref } from 'vue';
 import ModalFrame from '@/components/shared/ModalFrame.vue';
 import { createAppI18n } from '@/i18n';
 
@@ -43,5 +44,61 @@ describe('the modal frame', () => {
     expect(close.attributes('disabled')).toBeDefined();
     await frame.find('.modal-backdrop').trigger('mousedown');
     expect(frame.emitted('close')).toHaveLength(1);
+  });
+
+  it('takes the focus to its first field, keeps Tab inside, and gives the focus back to its opener', async () => {
+    const opener = document.createElement('button');
+    document.body.append(opener);
+    opener.focus();
+    const frame = mount(ModalFrame, {
+      props: { title: '发布' },
+      slots: { default: '<input class="first" /><button type="button" class="last">OK</button>' },
+      global: { plugins: [createAppI18n('zh-Hans')] },
+      attachTo: document.body,
+    });
+    await nextTick();
+    const close = frame.find('button[aria-label="关闭"]').element as HTMLElement;
+    const first = frame.find('.first').element as HTMLElement;
+    const last = frame.find('.last').element as HTMLElement;
+    expect(document.activeElement).toBe(first);
+    const tab = (shiftKey: boolean) => {
+      const event = new KeyboardEvent('keydown', { key: 'Tab', shiftKey, bubbles: true, cancelable: true });
+      document.activeElement?.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    // Within the box the browser moves the focus itself; at its ends the frame wraps it.
+    last.focus();
+    expect(tab(false)).toBe(true);
+    expect(document.activeElement).toBe(close);
+    expect(tab(true)).toBe(true);
+    expect(document.activeElement).toBe(last);
+    first.focus();
+    expect(tab(false)).toBe(false);
+    // Focus lost to the page (a control that vanished) comes back into the box.
+    (document.activeElement as HTMLElement).blur();
+    expect(tab(false)).toBe(true);
+    expect(document.activeElement).toBe(close);
+    frame.unmount();
+    expect(document.activeElement).toBe(opener);
+    opener.remove();
+  });
+
+  it('keeps the focus on the box when the focused control goes with a change of its content', async () => {
+    const step = ref<'form' | 'result'>('form');
+    const Host = defineComponent({
+      components: { ModalFrame },
+      setup: () => ({ step }),
+      template: `<ModalFrame title="结算">
+        <button v-if="step === 'form'" type="button" class="place">下单</button>
+        <p v-else class="result">已下单</p>
+      </ModalFrame>`,
+    });
+    const host = mount(Host, { global: { plugins: [createAppI18n('zh-Hans')] }, attachTo: document.body });
+    await nextTick();
+    expect(document.activeElement).toBe(host.find('.place').element);
+    step.value = 'result';
+    await flushPromises();
+    expect(document.activeElement).toBe(host.find('[role="dialog"]').element);
+    host.unmount();
   });
 });

@@ -169,6 +169,119 @@ describe('the suggestion panel', () => {
   });
 });
 
+describe('the suggestion panel by keyboard', () => {
+  /** Presses a key in the input; answers whether the field took the key's default action away. */
+  async function press(field: VueWrapper, key: string): Promise<boolean> {
+    const event = new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true });
+    field.find('input').element.dispatchEvent(event);
+    await nextTick();
+    return event.defaultPrevented;
+  }
+
+  /** The text of the chip the input names as its active descendant, or null. */
+  function activeChip(field: VueWrapper): string | null {
+    const id = field.find('input').attributes('aria-activedescendant');
+    if (id === undefined) return null;
+    const chip = document.getElementById(id);
+    expect(chip?.getAttribute('aria-selected')).toBe('true');
+    return chip?.textContent?.trim() ?? 'missing';
+  }
+
+  async function focusedField(history: string[]) {
+    localStorage.setItem(KEY, JSON.stringify(history));
+    const field = mountField();
+    const input = field.find('input');
+    (input.element as HTMLInputElement).focus();
+    await input.trigger('focus');
+    return field;
+  }
+
+  // Chips in order: the history a, b, then the suggestions 美食, 宠物, Pets.
+  it.each([
+    { keys: ['ArrowDown'], active: 'a', open: true },
+    { keys: ['ArrowDown', 'ArrowDown', 'ArrowRight'], active: '美食', open: true },
+    { keys: ['ArrowDown', 'ArrowRight', 'ArrowLeft'], active: 'a', open: true },
+    { keys: Array(9).fill('ArrowDown'), active: 'Pets', open: true },
+    { keys: ['ArrowDown', 'ArrowUp'], active: null, open: true },
+    { keys: ['ArrowDown', 'ArrowDown', 'Escape'], active: null, open: true },
+    { keys: ['ArrowDown', 'Escape', 'Escape'], active: null, open: false },
+    { keys: ['Escape', 'ArrowDown'], active: null, open: true },
+    { keys: ['Escape', 'ArrowDown', 'ArrowDown'], active: 'a', open: true },
+  ])('$keys reach $active (panel open: $open)', async ({ keys, active, open }) => {
+    const field = await focusedField(['a', 'b']);
+    for (const key of keys) await press(field, key);
+    expect(activeChip(field)).toBe(active);
+    expect(field.find('.search-suggestion-panel').exists()).toBe(open);
+    expect(field.find('input').attributes('aria-expanded')).toBe(String(open));
+    expect(field.emitted('search')).toBeUndefined();
+  });
+
+  it('leaves Left, Right and Up to the caret while the member is on the text', async () => {
+    const field = await focusedField(['a']);
+    expect(await press(field, 'ArrowLeft')).toBe(false);
+    expect(await press(field, 'ArrowRight')).toBe(false);
+    expect(await press(field, 'ArrowUp')).toBe(false);
+    expect(activeChip(field)).toBeNull();
+    expect(await press(field, 'ArrowDown')).toBe(true);
+    expect(await press(field, 'ArrowRight')).toBe(true);
+    expect(activeChip(field)).toBe('美食');
+  });
+
+  it('searches for the active chip with Enter and keeps the focus in the input', async () => {
+    const field = await focusedField(['a', 'b']);
+    await field.find('input').setValue('typed');
+    for (const key of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown']) await press(field, key);
+    expect(activeChip(field)).toBe('宠物');
+    expect(await press(field, 'Enter')).toBe(true);
+    expect(field.emitted('search')).toEqual([['宠物']]);
+    expect(field.emitted('update:modelValue')?.at(-1)).toEqual(['宠物']);
+    expect(stored()).toEqual(['宠物', 'a', 'b']);
+    expect(field.find('.search-suggestion-panel').exists()).toBe(false);
+    expect(document.activeElement).toBe(field.find('input').element);
+  });
+
+  it('searches for the typed text with Enter when no chip is active, and typing leaves the chips', async () => {
+    const field = await focusedField(['a']);
+    await press(field, 'ArrowDown');
+    await field.find('input').setValue('own words');
+    expect(activeChip(field)).toBeNull();
+    await press(field, 'Enter');
+    expect(field.emitted('search')).toEqual([['own words']]);
+  });
+
+  it('removes the active history entry with Delete and stays on the next chip; Delete on a suggestion does nothing', async () => {
+    const field = await focusedField(['a', 'b', 'c']);
+    await press(field, 'ArrowDown');
+    await press(field, 'ArrowDown');
+    expect(await press(field, 'Delete')).toBe(true);
+    expect(stored()).toEqual(['a', 'c']);
+    expect(activeChip(field)).toBe('c');
+    await press(field, 'Delete');
+    expect(stored()).toEqual(['a']);
+    expect(activeChip(field)).toBe('美食');
+    expect(await press(field, 'Delete')).toBe(false);
+    expect(suggestions(field)).toEqual(['美食', '宠物', 'Pets']);
+    expect(field.find('.search-suggestion-panel').exists()).toBe(true);
+    expect(field.emitted('search')).toBeUndefined();
+  });
+
+  it('is a combobox over two listboxes whose chips stay out of the Tab order', async () => {
+    const field = await focusedField(['a']);
+    const input = field.find('input');
+    expect(input.attributes('role')).toBe('combobox');
+    const lists = field.findAll('[role="listbox"]');
+    expect(lists.map((list) => list.classes()[0])).toEqual(['search-history-list', 'search-recommendation-list']);
+    expect(input.attributes('aria-controls')?.split(' ')).toEqual(lists.map((list) => list.attributes('id')));
+    expect(lists.map((list) => document.getElementById(list.attributes('aria-labelledby') ?? '')?.textContent)).toEqual(
+      ['最近搜索', '推荐搜索'],
+    );
+    expect(field.findAll('[role="option"]').map((option) => option.text())).toEqual(['a', '美食', '宠物', 'Pets']);
+    expect(field.findAll('.search-suggestion-panel button').every((b) => b.attributes('tabindex') === '-1')).toBe(true);
+    await press(field, 'Escape');
+    expect(input.attributes('aria-controls')).toBeUndefined();
+  });
+});
+
 describe('the refresh button', () => {
   it('refreshes when idle; while busy it is disabled and its icon turns', async () => {
     const button = mount(ChannelRefreshButton, {
