@@ -66,7 +66,7 @@ function measureShell() {
     main: L.size('.main-content')[0],
     brandMark: L.shown('.brand-mark'),
     brandTexts: L.shown('.brand-copy'),
-    navLabels: Array.from(document.querySelectorAll('.main-nav .nav-label')).some((label) => label.offsetWidth > 0),
+    navLabels: Array.from(document.querySelectorAll('.main-nav .nav-label')).some((label) => label.offsetWidth > 1),
     entries: [...new Set(items.map((rect) => `${Math.round(rect.width)}x${Math.round(rect.height)}`))],
     centred: items.every((rect) => Math.abs(rect.left + rect.width / 2 - sidebarCentre) <= 1),
     // The unread badges stay on the rail's entries.
