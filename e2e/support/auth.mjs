@@ -10,13 +10,19 @@ export async function signInBySms(session, sandbox, phone) {
   const phoneInput = await session.waitFor('.login-panel input[name="phone"]');
   await phoneInput.clear();
   await phoneInput.type(phone);
+  // A code sent to the number before (by an earlier test) is not the one this click asks for.
+  const lastCode = async () => {
+    const answer = await sandbox.control('GET', `/sandbox/sms/last?phone=${phone}`);
+    return answer.status === 200 ? answer.json : null;
+  };
+  const earlier = await lastCode();
   await (await session.find('.login-code-button')).click();
   const sent = await waitFor(
     async () => {
-      const answer = await sandbox.control('GET', `/sandbox/sms/last?phone=${phone}`);
-      return answer.status === 200 && answer.json;
+      const last = await lastCode();
+      return last && last.sent_at !== earlier?.sent_at && last;
     },
-    { what: `a code sent to ${phone}` },
+    { what: `a new code sent to ${phone}` },
   );
   await (await session.find('.login-panel input[name="code"]')).type(sent.code);
   await (await session.find('.login-submit')).click();
