@@ -203,6 +203,8 @@ withApp({ browser: true, sandbox: true }, (app) => {
     await tabTo(page, '.publish-category-fields select', { limit: 3 });
     await page.keyboard.press('ArrowDown');
     await page.waitForFunction(`${formState}.categories[0] !== ''`);
+    // The selects are disabled while the next level loads; the chosen one has the focus again after.
+    await page.waitForFunction(() => document.activeElement?.matches('.publish-category-fields select:not(:disabled)'));
     await tabTo(page, '.publish-price', { limit: 6 });
     await page.keyboard.type('120');
     await tabTo(page, '.region-city', { limit: 3 });
