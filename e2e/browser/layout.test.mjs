@@ -4,12 +4,12 @@
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, it } from 'node:test';
 import { withApp } from '../support/app.mjs';
-import { footerIdLine, SEEDED_MEMBER_ID, SEEDED_PHONE } from '../support/auth.mjs';
 import { feedReady } from '../support/community.mjs';
 import { mallReady, shownProductId } from '../support/mall.mjs';
 import { marketReady } from '../support/market.mjs';
 import { modeShown } from '../support/memberTools.mjs';
 import { waitFor } from '../support/processes.mjs';
+import { signIn } from '../support/screenCatalogue.mjs';
 import { themeBackground } from '../support/texts.mjs';
 
 // Both sides of each breakpoint, the window's initial and minimum widths, and 780 px, where the
@@ -272,22 +272,6 @@ async function showScreen(page, { hash, ready, prepare }) {
   await page.evaluate((target) => (location.hash = target), hash);
   await page.waitForFunction(ready, null, { timeout: 15000 });
   if (prepare) await prepare(page);
-}
-
-async function signIn(page, sandbox) {
-  await page.evaluate(() => (location.hash = '#/profile'));
-  await page.locator('.login-panel input[name="phone"]').fill(SEEDED_PHONE);
-  await page.locator('.login-code-button').click();
-  const sent = await waitFor(
-    async () => {
-      const answer = await sandbox.control('GET', `/sandbox/sms/last?phone=${SEEDED_PHONE}`);
-      return answer.status === 200 && answer.json;
-    },
-    { what: `a code sent to ${SEEDED_PHONE}` },
-  );
-  await page.locator('.login-panel input[name="code"]').fill(sent.code);
-  await page.locator('.login-submit').click();
-  await page.waitForFunction(`${footerIdLine} === 'ID ${SEEDED_MEMBER_ID}'`, null, { timeout: 15000 });
 }
 
 /** The open dialog's box: its size and place in the window, and whether it scrolls inside. */

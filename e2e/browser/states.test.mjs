@@ -4,11 +4,12 @@
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { withApp } from '../support/app.mjs';
-import { SEEDED_MEMBER_ID, SEEDED_PHONE } from '../support/auth.mjs';
+import { SEEDED_PHONE } from '../support/auth.mjs';
 import { navBadge } from '../support/chat.mjs';
 import { feedReady } from '../support/community.mjs';
 import { marketReady } from '../support/market.mjs';
 import { waitFor } from '../support/processes.mjs';
+import { signIn } from '../support/screenCatalogue.mjs';
 import { navLabels } from '../support/texts.mjs';
 
 // --brand (#12826c) mixed 35 % with transparency, as Chromium reports it.
@@ -40,25 +41,6 @@ async function holdMethod(page, method) {
       await Promise.all(held.map((route) => route.continue()));
     },
   };
-}
-
-async function signInSeededMember(page, sandbox) {
-  await page.evaluate(() => (location.hash = '#/profile'));
-  await page.locator('.login-panel input[name="phone"]').fill(SEEDED_PHONE);
-  await page.locator('.login-code-button').click();
-  const sent = await waitFor(
-    async () => {
-      const answer = await sandbox.control('GET', `/sandbox/sms/last?phone=${SEEDED_PHONE}`);
-      return answer.status === 200 && answer.json;
-    },
-    { what: 'the sign-in code' },
-  );
-  await page.locator('.login-panel input[name="code"]').fill(sent.code);
-  await page.locator('.login-submit').click();
-  await page.waitForFunction(
-    (id) => document.querySelector('.sidebar-footer .account small')?.textContent.trim() === `ID ${id}`,
-    SEEDED_MEMBER_ID,
-  );
 }
 
 withApp({ browser: true, sandbox: true }, (app) => {
@@ -129,14 +111,14 @@ withApp({ browser: true, sandbox: true }, (app) => {
       await list.release();
 
       // The sign-in submit while the service answers.
-      const signIn = await holdMethod(page, 'sms_login');
+      const signingIn = await holdMethod(page, 'sms_login');
       await page.evaluate(() => (location.hash = '#/profile'));
       await page.locator('.login-panel input[name="phone"]').fill(SEEDED_PHONE);
       await page.locator('.login-panel input[name="code"]').fill('123456');
       await page.locator('.login-submit').click();
-      await waitFor(async () => signIn.count() > 0, { what: 'the held sign-in request' });
+      await waitFor(async () => signingIn.count() > 0, { what: 'the held sign-in request' });
       assert.deepEqual(await look('.login-submit'), { disabled: true, opacity: '0.7', cursor: 'wait' });
-      await signIn.release();
+      await signingIn.release();
       await context.close();
     });
 
@@ -180,7 +162,7 @@ withApp({ browser: true, sandbox: true }, (app) => {
 
     it('keeps the icon rail’s hidden labels as the entries’ names and shows the unread badge', async () => {
       const { page, context } = await app.open('#/', { width: 900 });
-      await signInSeededMember(page, app.sandbox);
+      await signIn(page, app.sandbox);
       await page.waitForFunction(`${navBadge} !== ''`);
       // Each entry keeps its label as its name (the title alone would name it too, but the
       // messages entry is then named by its count only).
