@@ -193,6 +193,33 @@ describe('the catalog', () => {
     expect(text(view, '.mall-product-title')).toBe('商品1');
   });
 
+  it('puts the detail before the catalog in the document where the window shows it above, so Tab meets them in that order', async () => {
+    details['1'] = product(1);
+    const view = await mountMall();
+    const order = () =>
+      Array.from(view.find('.mall-catalog-layout').element.children, (pane) =>
+        pane.classList.contains('mall-detail') ? 'detail' : 'catalog',
+      );
+    // happy-dom's own handle on the window's size, which its media queries follow.
+    const viewport = (size: { width: number; height: number }) =>
+      (window as unknown as { happyDOM: { setViewport(size: object): void } }).happyDOM.setViewport(size);
+    const resize = async (width: number) => {
+      viewport({ width, height: 860 });
+      await vi.waitFor(() => expect(window.matchMedia('(max-width: 800px)').matches).toBe(width <= 800));
+      await flushPromises();
+    };
+    try {
+      expect(order()).toEqual(['catalog', 'detail']);
+      await resize(800);
+      expect(order()).toEqual(['detail', 'catalog']);
+      expect(text(view, '.mall-detail .mall-product-title')).toBe('商品1');
+      await resize(801);
+      expect(order()).toEqual(['catalog', 'detail']);
+    } finally {
+      viewport({ width: 1024, height: 768 });
+    }
+  });
+
   it('takes the handed-off product once, lists it first and shows it', async () => {
     sessionStorage.setItem(MALL_PRODUCT_HANDOFF_KEY, '77');
     details['1'] = product(1);
