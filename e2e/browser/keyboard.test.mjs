@@ -1,11 +1,13 @@
 // The main paths with the keyboard alone, in Chromium against the sandbox: inside each flow only
 // page.keyboard acts (no clicks, no filling), so what the member cannot reach or press by key
 // fails here. Opening a listing and favouriting it, signed out and signed in; the search chips
-// by the arrow keys; the publishing form filled in; signing in by SMS.
+// by the arrow keys; the mall's product on show met in the order the window shows it; the
+// publishing form filled in; signing in by SMS and going on from the screen's title.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { withApp } from '../support/app.mjs';
 import { SEEDED_MEMBER_ID, SEEDED_PHONE, footerIdLine } from '../support/auth.mjs';
+import { mallReady } from '../support/mall.mjs';
 import { cardIds, marketDialog, marketNotice, marketReady, marketTexts, shownItemId } from '../support/market.mjs';
 import { dialogOpen, formLoaded, formState } from '../support/publish.mjs';
 import { waitFor } from '../support/processes.mjs';
@@ -186,10 +188,37 @@ withApp({ browser: true, sandbox: true }, (app) => {
     });
   });
 
+  describe('the mall by keyboard', () => {
+    it('meets the product on show where the window shows it: above the catalog at 800 px, right of it wider', async () => {
+      const { page, context, errors } = await app.open('#/mall', { width: 800, height: 860, locale: 'zh-Hans' });
+      await page.waitForFunction(mallReady);
+      const isDetail = (entry) => /\bmall-quantity-minus\b/.test(entry.className);
+      const isCard = (entry) => /\bproduct-card\b/.test(entry.className);
+      const isNav = (entry) => /\bnav-item\b/.test(entry.className);
+
+      // Above the catalog: from the top, Tab meets the detail before the search.
+      const down = await tabTo(page, '.mall-catalog-panel .search-field input');
+      assert.ok(down.some(isDetail), `the detail before the search: ${JSON.stringify(down)}`);
+
+      // Beside it on the right: from the search, on through the grid to the detail, without
+      // going round the page.
+      await page.setViewportSize({ width: 1360, height: 860 });
+      await page.waitForFunction(() => document.querySelector('.mall-catalog-layout > :last-child.mall-detail'));
+      const across = await tabTo(page, '.mall-detail .mall-quantity-minus', { limit: 30 });
+      assert.ok(across.some(isCard), `the grid before the detail: ${JSON.stringify(across)}`);
+      assert.equal(across.some(isNav), false, 'reached without going round the page');
+      assert.deepEqual(errors, []);
+      await context.close();
+    });
+  });
+
   // One sign-in for the file: the sandbox sends a phone one code at a time.
-  it('signs in by SMS, fills the publishing form (Escape leaves it open, Tab stays inside), then favourites a listing', async () => {
+  it('signs in by SMS and goes on from the title, fills the publishing form (Escape leaves it open, Tab stays inside), then favourites a listing', async () => {
     const { page, context, errors } = await app.open('#/profile', { locale: 'zh-Hans' });
     await signInByKeyboard(page, app.sandbox);
+    // The card goes with the control that had the focus: the keyboard goes on from the title of
+    // the screen in its place, not from the top of the page.
+    await page.waitForFunction(() => document.activeElement?.matches('.profile-view h1'), null, { timeout: 5000 });
     await tabTo(page, '.publish-button', { back: true });
     await page.keyboard.press('Enter');
     await page.waitForFunction(dialogOpen);
