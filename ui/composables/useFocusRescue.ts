@@ -11,6 +11,8 @@ interface FocusedPlace {
   entry: { name: string; value: string } | null;
   /** A selector for the control within the entry: its tag and first class. */
   control: string;
+  /** Which of the entry's controls of that kind it was (a quantity's minus and plus). */
+  nth: number;
 }
 
 function focusIsLost(): boolean {
@@ -24,9 +26,12 @@ function placeOf(element: Element, root: HTMLElement): FocusedPlace {
     : element.tagName.toLowerCase();
   for (let node: Element | null = element; node && node !== root; node = node.parentElement) {
     const attribute = Array.from(node.attributes).find((a) => /^data-[\w-]+-(id|key)$/.test(a.name));
-    if (attribute) return { entry: { name: attribute.name, value: attribute.value }, control };
+    if (attribute) {
+      const nth = node === element ? 0 : Array.from(node.querySelectorAll(control)).indexOf(element);
+      return { entry: { name: attribute.name, value: attribute.value }, control, nth: Math.max(nth, 0) };
+    }
   }
-  return { entry: null, control };
+  return { entry: null, control, nth: 0 };
 }
 
 /** Class names here are plain words; this keeps a stray character from breaking the query. */
@@ -35,12 +40,19 @@ function escapeClassName(text: string): string {
 }
 
 /** The same control of the same entry: the element, or 'later' while it is there but disabled
- *  (an entry whose action still runs). */
+ *  (an entry whose action still runs). An entry may be shown twice (a product's card and its
+ *  detail): the one that has the control is meant. */
 function findPlace(root: HTMLElement, place: FocusedPlace): HTMLElement | 'later' | null {
   if (!place.entry) return null;
   const { name, value } = place.entry;
-  const entry = Array.from(root.querySelectorAll(`[${name}]`)).find((node) => node.getAttribute(name) === value);
-  const control = entry?.matches(place.control) ? entry : entry?.querySelector(place.control);
+  const control = Array.from(root.querySelectorAll(`[${name}]`))
+    .filter((entry) => entry.getAttribute(name) === value)
+    .map((entry) => {
+      if (entry.matches(place.control)) return entry;
+      const kind = entry.querySelectorAll(place.control);
+      return kind[place.nth] ?? kind[0];
+    })
+    .find((found) => found);
   if (!(control instanceof HTMLElement)) return null;
   return control.matches(':disabled') ? 'later' : control;
 }

@@ -213,8 +213,11 @@ describe('the catalog', () => {
       await resize(800);
       expect(order()).toEqual(['detail', 'catalog']);
       expect(text(view, '.mall-detail .mall-product-title')).toBe('商品1');
+      // The detail is drawn anew in its other place; a control of it that had the focus has it again.
+      (view.find('.mall-detail .mall-quantity-plus').element as HTMLElement).focus();
       await resize(801);
       expect(order()).toEqual(['catalog', 'detail']);
+      expect(document.activeElement).toBe(view.find('.mall-detail .mall-quantity-plus').element);
     } finally {
       viewport({ width: 1024, height: 768 });
     }
