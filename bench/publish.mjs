@@ -23,7 +23,8 @@ import { hostBridgeScript } from '../e2e/support/page-modules.mjs';
 import { SANDBOX_ORIGIN } from '../e2e/support/sandbox.mjs';
 import { webProcessMemoryMiB } from './support/measure.mjs';
 
-const ROUNDS = 3;
+// Fewer rounds for a quick look: TAMWICK_BENCH_ROUNDS=1.
+const ROUNDS = Number(process.env.TAMWICK_BENCH_ROUNDS) || 3;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // Presses the submit button and answers the milliseconds until the dialog has closed, with the
@@ -48,8 +49,12 @@ const publishThroughDialog = `
     };
     check();
   });
+  // The dialog's own measures of each upload and of the create call, where the build has them.
+  const timings = (name) => performance.getEntriesByName(name, 'measure').map((entry) => entry.duration);
   return {
     ms: performance.now() - started,
+    uploads: timings('tamwick:publish-upload'),
+    create: timings('tamwick:publish-create')[0] ?? null,
     longestFrame: Math.max(0, ...frames),
     heldUp: frames.filter((frame) => frame > 50).reduce((sum, frame) => sum + frame - 1000 / 60, 0),
   };`;
@@ -81,7 +86,9 @@ const publishThroughFetch = `${hostBridgeScript()}
   };
   const started = performance.now();
   const names = [];
+  const uploads = [];
   for (const file of files) {
+    const uploadStarted = performance.now();
     const form = new FormData();
     form.append('ra', '1');
     form.append('key', token);
@@ -90,23 +97,34 @@ const publishThroughFetch = `${hostBridgeScript()}
     form.append('upload_file_ext', 'jpg');
     const data = await call('member_personal_store/image_upload', form);
     names.push(data.image_name ?? data.file_id ?? data.file_name ?? data.path);
+    uploads.push(performance.now() - uploadStarted);
   }
+  const createStarted = performance.now();
   await call('member_personal_store/publish_items', JSON.stringify({ ra: 1, key: token, params: {
     title: 'bench fetch', price: '1', market_price: '1', body: 'bench', cate_id: Number(categoryId), cate_name: 'bench',
     area_id: 1674, province_id: 7, city_id: 1674, province: '吉林', city: '延边', area: '延吉', township: '',
     area_info: '吉林 延边 延吉', address: '吉林 延边 延吉', fullAddress: '吉林 延边 延吉',
     allow_offer: 1, is_free: 0, trade_type: 'sale', items_commend: 0, image_names: names, items_video: '' } }));
-  return performance.now() - started;`;
+  return { ms: performance.now() - started, uploads, create: performance.now() - createStarted };`;
 
 /** One listing through the dialog; answers its publish figures and, with the previews shown,
  *  the time to draw them and the web process's memory with them. */
 async function dialogRound(app, session, photos, round, { hidePreviews }) {
+  const memoryBefore = webProcessMemoryMiB(app.hostPid());
   await (await session.find('.publish-button')).click();
   await session.waitUntil(formLoaded);
   await typeInto(session, '.publish-title', `bench dialog ${round}`);
   await typeInto(session, '.publish-description', 'nine photos');
   await typeInto(session, '.publish-price', '1');
   const categoryId = (await chooseLeafCategory(session)).at(-1);
+  // For a look at what the page's drawing costs: TAMWICK_BENCH_EXTRA_CSS='.modal-backdrop {
+  // backdrop-filter: none !important }' adds that style sheet to the page for the whole run.
+  if (process.env.TAMWICK_BENCH_EXTRA_CSS) {
+    await session.execute(
+      `if (!document.getElementById('bench-extra')) { const s = document.createElement('style'); s.id = 'bench-extra'; s.textContent = arguments[0]; document.head.append(s); }`,
+      process.env.TAMWICK_BENCH_EXTRA_CSS,
+    );
+  }
   await session.execute(
     `document.getElementById('bench-hide-previews')?.remove();
      if (arguments[0]) {
@@ -134,7 +152,11 @@ async function dialogRound(app, session, photos, round, { hidePreviews }) {
   const answer = await session.executeAsync(publishThroughDialog);
   if (!answer.ok) throw new Error(`dialog: ${answer.error}`);
   await session.execute(`document.getElementById('bench-hide-previews')?.remove();`);
-  return { ...answer.value, drawMs, memory, categoryId };
+  // After the publish the dialog has closed; a moment later, what the page let go of is gone.
+  const memoryClosed = webProcessMemoryMiB(app.hostPid());
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  const memoryLater = webProcessMemoryMiB(app.hostPid());
+  return { ...answer.value, drawMs, memory, memoryBefore, memoryClosed, memoryLater, categoryId };
 }
 
 /** Every figure of one app: the dialog with its previews shown and hidden, and the bare loops. */
@@ -171,7 +193,20 @@ async function measure(app, session, photos, token) {
   }
   await session.execute(`document.querySelector('#bench-photos')?.remove();`);
   const of = (rounds, key) => median(rounds.map((entry) => entry[key]));
+  // Each upload's median over the rounds, in order, and the create call's.
+  const perUpload = (rounds) =>
+    rounds[0].uploads.length === 0
+      ? null
+      : rounds[0].uploads.map((_, index) => median(rounds.map((entry) => entry.uploads[index])));
+  const createOf = (rounds) => (rounds[0].create === null ? null : median(rounds.map((entry) => entry.create)));
   return {
+    dialogUploads: perUpload(shown),
+    dialogCreate: createOf(shown),
+    loopUploads: perUpload(loops.host),
+    loopCreate: createOf(loops.host),
+    memoryBefore: of(shown, 'memoryBefore'),
+    memoryClosed: of(shown, 'memoryClosed'),
+    memoryLater: of(shown, 'memoryLater'),
     dialog: of(shown, 'ms'),
     hidden: of(hidden, 'ms'),
     longestFrame: of(shown, 'longestFrame'),
@@ -179,13 +214,17 @@ async function measure(app, session, photos, token) {
     hiddenHeldUp: of(hidden, 'heldUp'),
     drawMs: of(shown, 'drawMs'),
     memory: of(shown, 'memory'),
-    host: median(loops.host),
-    webview: median(loops.webview),
+    host: of(loops.host, 'ms'),
+    webview: of(loops.webview, 'ms'),
   };
 }
 
 function report(label, figures, megabytes) {
   const f = (value) => value.toFixed(0);
+  const uploads = (list) =>
+    list === null
+      ? '(not measured by this build)'
+      : `${list.map(f).join(' ')} ms (sum ${f(list.reduce((a, b) => a + b, 0))})`;
   console.log(
     `${label}: publish a listing with 9 photos (${megabytes.toFixed(1)} MB), medians of ${ROUNDS}:\n` +
       `  in the window (the dialog) ${f(figures.dialog)} ms, the same calls alone (bare loop through hostFetch) ` +
@@ -193,7 +232,11 @@ function report(label, figures, megabytes) {
       `${f(figures.webview)} ms\n` +
       `  the dialog with its previews hidden ${f(figures.hidden)} ms; page thread held up while publishing ` +
       `${f(figures.heldUp)} ms (previews hidden ${f(figures.hiddenHeldUp)} ms), longest frame ${f(figures.longestFrame)} ms\n` +
-      `  photos chosen to previews drawn ${f(figures.drawMs)} ms; web process ${f(figures.memory)} MiB with the previews shown`,
+      `  photos chosen to previews drawn ${f(figures.drawMs)} ms; web process ${f(figures.memory)} MiB with the previews shown\n` +
+      `  web process ${f(figures.memoryBefore)} MiB before the dialog opened, ${f(figures.memoryClosed)} MiB as it closed ` +
+      `after publishing, ${f(figures.memoryLater)} MiB 3 s later\n` +
+      `  each upload, bare loop: ${uploads(figures.loopUploads)}; create ${f(figures.loopCreate)} ms\n` +
+      `  each upload, the dialog: ${uploads(figures.dialogUploads)}; create ${figures.dialogCreate === null ? '(not measured by this build)' : `${f(figures.dialogCreate)} ms`}`,
   );
 }
 

@@ -23,6 +23,16 @@ export const MAX_PUBLISH_PHOTOS = 9;
 export const TITLE_MAX_LENGTH = 80;
 export const DESCRIPTION_MAX_LENGTH = 5000;
 
+// The page's performance timeline gets one measure per upload and one for the create call of
+// the latest submission (read by the publishing benchmark; the profiler shows them too).
+export const UPLOAD_TIMING = 'tamwick:publish-upload';
+export const CREATE_TIMING = 'tamwick:publish-create';
+
+function clearPublishTimings(): void {
+  performance.clearMeasures(UPLOAD_TIMING);
+  performance.clearMeasures(CREATE_TIMING);
+}
+
 const browserObjectUrls = {
   create: (blob: Blob) => URL.createObjectURL(blob),
   revoke: (url: string) => URL.revokeObjectURL(url),
@@ -257,13 +267,17 @@ export function usePublishForm({
     try {
       const mode = state.mode;
       const imageNames: string[] = [];
+      clearPublishTimings();
       for (const photo of [...state.photos]) {
+        const started = performance.now();
         imageNames.push(await uploadPublishImage(mode, photo));
+        performance.measure(UPLOAD_TIMING, { start: started });
         state.uploaded = imageNames.length;
       }
       const locationFields = buildLocationFields(city.value, district.value);
       const title = state.title.trim();
       const description = state.description.trim();
+      const creating = performance.now();
       if (mode === 'used') {
         const category = chosenCategory.value;
         if (category === null || category.hasChild) {
@@ -287,6 +301,7 @@ export function usePublishForm({
           location: locationFields,
         });
       }
+      performance.measure(CREATE_TIMING, { start: creating });
       resetForm();
       removePublishDraft();
       return true;
