@@ -5,7 +5,7 @@ import { loadRegionTree } from '@/api/regions';
 import { PUBLISH_DRAFT_STORAGE_KEY } from '@/constants/storageKeys';
 import { parsePublishDraft } from '@/components/publish/publishDraft';
 import { makePhotoPreview, PREVIEW_WIDTH } from '@/components/publish/photoPreview';
-import { usePublishForm, type PublishForm } from '@/components/publish/usePublishForm';
+import { CREATE_TIMING, UPLOAD_TIMING, usePublishForm, type PublishForm } from '@/components/publish/usePublishForm';
 import { service } from '../support/serviceClient';
 
 vi.mock('@/api/ServiceClient', (original) =>
@@ -355,6 +355,9 @@ describe('submitting', () => {
     expect(form.state).toMatchObject({ title: '', price: '', chosenCategoryIds: [], photos: [], error: '' });
     expect(form.state.categoryLevels.length).toBe(1);
     expect(localStorage.getItem(PUBLISH_DRAFT_STORAGE_KEY)).toBeNull();
+    // The timeline holds this submission's measures only (the publishing bench reads them).
+    const measures = (name: string) => performance.getEntriesByName(name, 'measure').length;
+    expect([measures(UPLOAD_TIMING), measures(CREATE_TIMING)]).toEqual([2, 1]);
   });
 
   it('publishes an empty price as a free listing and refuses a negative one', async () => {
