@@ -5,8 +5,10 @@
 // dialog. Photos are real JPEG files chosen through file inputs, as a member would.
 // Where the dialog's time goes: the dialog again with its previews hidden (the difference is
 // what showing the previews costs while the uploads run), the frames of the window while it
-// publishes, the time from choosing the photos to their previews drawn, and the web process's
-// memory with the previews shown.
+// publishes, the time from choosing the photos to their previews drawn (with the frames held up
+// meanwhile), and the web process's memory with the previews shown, before the dialog opens and
+// after it closed. Each upload and the create call are timed in the dialog (the measures it puts
+// on the page's timeline) and in the bare loop, to tell slower calls from time between them.
 // With TAMWICK_BENCH_BEFORE naming another build folder (the main line's build, say), its app is
 // measured first, in the same home and against the same sandbox, and both are printed.
 // Not a test: nothing here passes or fails.
@@ -21,7 +23,7 @@ import { desktopBinary } from '../e2e/support/paths.mjs';
 import { chooseLeafCategory, formLoaded, formState, makePhotos, typeInto } from '../e2e/support/publish.mjs';
 import { hostBridgeScript } from '../e2e/support/page-modules.mjs';
 import { SANDBOX_ORIGIN } from '../e2e/support/sandbox.mjs';
-import { webProcessMemoryMiB } from './support/measure.mjs';
+import { webProcessCount, webProcessMemoryMiB } from './support/measure.mjs';
 
 // Fewer rounds for a quick look: TAMWICK_BENCH_ROUNDS=1.
 const ROUNDS = Number(process.env.TAMWICK_BENCH_ROUNDS) || 3;
@@ -66,10 +68,21 @@ const previewsDrawn = `
   const drawn = () =>
     Array.from(document.querySelectorAll('.publish-photo-grid img')).filter((img) => img.complete && img.naturalWidth > 0)
       .length === 9;
-  while (!drawn()) await new Promise(requestAnimationFrame);
-  await new Promise(requestAnimationFrame);
-  await new Promise(requestAnimationFrame);
-  return performance.now() - chosenAt;`;
+  // The frames meanwhile: the time beyond a 60 Hz frame summed over those longer than 50 ms.
+  const frames = [];
+  let last = performance.now();
+  const frame = async () => {
+    const now = await new Promise(requestAnimationFrame);
+    frames.push(now - last);
+    last = now;
+  };
+  while (!drawn()) await frame();
+  await frame();
+  await frame();
+  return {
+    ms: performance.now() - chosenAt,
+    heldUp: frames.filter((ms) => ms > 50).reduce((sum, ms) => sum + ms - 1000 / 60, 0),
+  };`;
 
 // Uploads the files of the bench's own input one after another with the web view's fetch or the
 // page's hostFetch (the dialog's road without the dialog), then creates the listing; answers
@@ -139,14 +152,18 @@ async function dialogRound(app, session, photos, round, { hidePreviews }) {
   );
   await (await session.find('.publish-photo-input')).type(photos.join('\n'));
   let drawMs = null;
+  let drawHeldUp = null;
   let memory = null;
+  let webProcesses = null;
   if (hidePreviews) {
     await session.waitUntil(`document.querySelectorAll('.publish-photo-grid img').length === 9`, { timeout: 30000 });
   } else {
     const drawn = await session.executeAsync(previewsDrawn);
     if (!drawn.ok) throw new Error(`previews: ${drawn.error}`);
-    drawMs = drawn.value;
+    drawMs = drawn.value.ms;
+    drawHeldUp = drawn.value.heldUp;
     memory = webProcessMemoryMiB(app.hostPid());
+    webProcesses = webProcessCount(app.hostPid());
   }
   await session.waitUntil(`${formState}.submitEnabled`, { timeout: 30000 });
   const answer = await session.executeAsync(publishThroughDialog);
@@ -156,7 +173,17 @@ async function dialogRound(app, session, photos, round, { hidePreviews }) {
   const memoryClosed = webProcessMemoryMiB(app.hostPid());
   await new Promise((resolve) => setTimeout(resolve, 3000));
   const memoryLater = webProcessMemoryMiB(app.hostPid());
-  return { ...answer.value, drawMs, memory, memoryBefore, memoryClosed, memoryLater, categoryId };
+  return {
+    ...answer.value,
+    drawMs,
+    drawHeldUp,
+    memory,
+    webProcesses,
+    memoryBefore,
+    memoryClosed,
+    memoryLater,
+    categoryId,
+  };
 }
 
 /** Every figure of one app: the dialog with its previews shown and hidden, and the bare loops. */
@@ -213,6 +240,8 @@ async function measure(app, session, photos, token) {
     heldUp: of(shown, 'heldUp'),
     hiddenHeldUp: of(hidden, 'heldUp'),
     drawMs: of(shown, 'drawMs'),
+    drawHeldUp: of(shown, 'drawHeldUp'),
+    webProcesses: Math.max(...shown.map((entry) => entry.webProcesses)),
     memory: of(shown, 'memory'),
     host: of(loops.host, 'ms'),
     webview: of(loops.webview, 'ms'),
@@ -232,7 +261,8 @@ function report(label, figures, megabytes) {
       `${f(figures.webview)} ms\n` +
       `  the dialog with its previews hidden ${f(figures.hidden)} ms; page thread held up while publishing ` +
       `${f(figures.heldUp)} ms (previews hidden ${f(figures.hiddenHeldUp)} ms), longest frame ${f(figures.longestFrame)} ms\n` +
-      `  photos chosen to previews drawn ${f(figures.drawMs)} ms; web process ${f(figures.memory)} MiB with the previews shown\n` +
+      `  photos chosen to previews drawn ${f(figures.drawMs)} ms (page thread held up ${f(figures.drawHeldUp)} ms); ` +
+      `web process ${f(figures.memory)} MiB with the previews shown (web processes counted: ${figures.webProcesses})\n` +
       `  web process ${f(figures.memoryBefore)} MiB before the dialog opened, ${f(figures.memoryClosed)} MiB as it closed ` +
       `after publishing, ${f(figures.memoryLater)} MiB 3 s later\n` +
       `  each upload, bare loop: ${uploads(figures.loopUploads)}; create ${f(figures.loopCreate)} ms\n` +

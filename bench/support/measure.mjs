@@ -42,6 +42,17 @@ export function webProcessMemoryMiB(driverPid) {
   return kib / 1024;
 }
 
+/** How many WebKit web processes run under the driver (their memory is summed above). */
+export function webProcessCount(driverPid) {
+  return processesUnder(driverPid).filter((pid) => {
+    try {
+      return /Name:\s+WebKitWebProces/.test(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
+    } catch {
+      return false;
+    }
+  }).length;
+}
+
 /** Scrolls the pane `paneSelector` from the top to `end` pixels in steps, one per frame; the
  *  longest and the median frame. */
 export function longestScrollFrame(session, paneSelector, end) {
