@@ -27,6 +27,9 @@ import { webProcessCount, webProcessMemoryMiB } from './support/measure.mjs';
 
 // Fewer rounds for a quick look: TAMWICK_BENCH_ROUNDS=1.
 const ROUNDS = Number(process.env.TAMWICK_BENCH_ROUNDS) || 3;
+// TAMWICK_BENCH_LOOP_FRAMES=1 watches the frames during the bare loops too, as the dialog's
+// publish is watched: the page then draws every frame, which the loops otherwise do not ask for.
+const WATCH_LOOP_FRAMES = process.env.TAMWICK_BENCH_LOOP_FRAMES === '1';
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // Presses the submit button and answers the milliseconds until the dialog has closed, with the
@@ -88,7 +91,19 @@ const previewsDrawn = `
 // page's hostFetch (the dialog's road without the dialog), then creates the listing; answers
 // the milliseconds.
 const publishThroughFetch = `${hostBridgeScript()}
-  const [origin, token, categoryId, transport] = arguments;
+  const [origin, token, categoryId, transport, watchFrames] = arguments;
+  // With the frames watched (as the dialog's publish is), the page draws a frame each vsync.
+  let watching = watchFrames;
+  const frames = [];
+  if (watching) {
+    let last = performance.now();
+    const check = (now) => {
+      frames.push(now - last);
+      last = now;
+      if (watching) requestAnimationFrame(check);
+    };
+    requestAnimationFrame(check);
+  }
   const send = transport === 'host' ? hostFetch : (input, init) => fetch(input, init);
   const files = Array.from(document.querySelector('#bench-photos').files);
   const call = async (path, body) => {
@@ -118,7 +133,10 @@ const publishThroughFetch = `${hostBridgeScript()}
     area_id: 1674, province_id: 7, city_id: 1674, province: '吉林', city: '延边', area: '延吉', township: '',
     area_info: '吉林 延边 延吉', address: '吉林 延边 延吉', fullAddress: '吉林 延边 延吉',
     allow_offer: 1, is_free: 0, trade_type: 'sale', items_commend: 0, image_names: names, items_video: '' } }));
-  return { ms: performance.now() - started, uploads, create: performance.now() - createStarted };`;
+  const ms = performance.now() - started;
+  watching = false;
+  const heldUp = frames.filter((frame) => frame > 50).reduce((sum, frame) => sum + frame - 1000 / 60, 0);
+  return { ms, uploads, create: performance.now() - createStarted, heldUp };`;
 
 /** One listing through the dialog; answers its publish figures and, with the previews shown,
  *  the time to draw them and the web process's memory with them. */
@@ -213,7 +231,14 @@ async function measure(app, session, photos, token) {
   const loops = { host: [], webview: [] };
   for (let round = 0; round <= ROUNDS; round += 1) {
     for (const transport of ['host', 'webview']) {
-      const answer = await session.executeAsync(publishThroughFetch, SANDBOX_ORIGIN, token, categoryId, transport);
+      const answer = await session.executeAsync(
+        publishThroughFetch,
+        SANDBOX_ORIGIN,
+        token,
+        categoryId,
+        transport,
+        WATCH_LOOP_FRAMES,
+      );
       if (!answer.ok) throw new Error(`${transport} fetch: ${answer.error}`);
       if (round > 0) loops[transport].push(answer.value);
     }
@@ -243,6 +268,7 @@ async function measure(app, session, photos, token) {
     drawHeldUp: of(shown, 'drawHeldUp'),
     webProcesses: Math.max(...shown.map((entry) => entry.webProcesses)),
     memory: of(shown, 'memory'),
+    loopHeldUp: of(loops.host, 'heldUp'),
     host: of(loops.host, 'ms'),
     webview: of(loops.webview, 'ms'),
   };
@@ -265,7 +291,8 @@ function report(label, figures, megabytes) {
       `web process ${f(figures.memory)} MiB with the previews shown (web processes counted: ${figures.webProcesses})\n` +
       `  web process ${f(figures.memoryBefore)} MiB before the dialog opened, ${f(figures.memoryClosed)} MiB as it closed ` +
       `after publishing, ${f(figures.memoryLater)} MiB 3 s later\n` +
-      `  each upload, bare loop: ${uploads(figures.loopUploads)}; create ${f(figures.loopCreate)} ms\n` +
+      `  each upload, bare loop: ${uploads(figures.loopUploads)}; create ${f(figures.loopCreate)} ms` +
+      `${WATCH_LOOP_FRAMES ? `; page thread held up ${f(figures.loopHeldUp)} ms (frames watched)` : ''}\n` +
       `  each upload, the dialog: ${uploads(figures.dialogUploads)}; create ${figures.dialogCreate === null ? '(not measured by this build)' : `${f(figures.dialogCreate)} ms`}`,
   );
 }
