@@ -22,13 +22,25 @@ export function inBlocks<T>(items: readonly T[], size: number): ListBlock<T>[] {
   return blocks;
 }
 
-export function useListBlocks<T>(
-  items: Readonly<Ref<readonly T[]>>,
-  size: number,
-  pane: Readonly<Ref<HTMLElement | null | undefined>>,
-  list: Readonly<Ref<HTMLElement | null | undefined>>,
-) {
+export interface ListBlocksOptions<T> {
+  items: Readonly<Ref<readonly T[]>>;
+  size: number;
+  idOf: (item: T) => string;
+  /** The id of the selected item, or ''. */
+  selectedId: () => string;
+  /** The pane that scrolls the list, and the list whose children are the blocks. */
+  pane: Readonly<Ref<HTMLElement | null | undefined>>;
+  list: Readonly<Ref<HTMLElement | null | undefined>>;
+}
+
+export function useListBlocks<T>({ items, size, idOf, selectedId, pane, list }: ListBlocksOptions<T>) {
   const blocks = computed(() => inBlocks(items.value, size));
+  // The block of the selected item, or -1.
+  const selectedBlock = computed(() => {
+    const id = selectedId();
+    const at = id === '' ? -1 : items.value.findIndex((item) => idOf(item) === id);
+    return at < 0 ? -1 : Math.floor(at / size);
+  });
   // The indexes of the blocks last seen far from the pane's view.
   const far = shallowRef<ReadonlySet<number>>(new Set());
   let observer: IntersectionObserver | null = null;
@@ -76,5 +88,16 @@ export function useListBlocks<T>(
   /** Whether the cards of block `index` show their pictures. */
   const isNear = (index: number) => !far.value.has(index);
 
-  return { blocks, isNear };
+  /**
+   * What a block's cards are made of, for the block's v-memo: its records, the selected one among
+   * them and whether it is near. A selection or a detail re-renders the screen; only the blocks
+   * where one of these changed are rebuilt, not thousands of cards.
+   */
+  const memo = (block: ListBlock<T>): unknown[] => [
+    block.index === selectedBlock.value ? selectedId() : '',
+    isNear(block.index),
+    ...block.items,
+  ];
+
+  return { blocks, isNear, memo };
 }

@@ -2,7 +2,7 @@
 // the pane's observer reports far, back when they come near, on every block the list now has.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
-import { defineComponent, ref, useTemplateRef } from 'vue';
+import { defineComponent, effectScope, ref, useTemplateRef } from 'vue';
 import { inBlocks, useListBlocks } from '@/composables/useListBlocks';
 
 describe('inBlocks', () => {
@@ -59,7 +59,7 @@ const List = defineComponent({
   setup() {
     const pane = useTemplateRef<HTMLElement>('pane');
     const list = useTemplateRef<HTMLElement>('list');
-    return { blocks: useListBlocks(items, 3, pane, list) };
+    return { blocks: useListBlocks({ items, size: 3, idOf: String, selectedId: () => '', pane, list }) };
   },
   template: `<div ref="pane"><div ref="list">
     <div v-for="block in blocks.blocks.value" :key="block.index" class="list-block" :data-block="block.index">
@@ -118,6 +118,43 @@ describe('useListBlocks', () => {
     observer.see([]);
     await flushPromises();
     expect(pictured(wrapper)).toEqual(range(20, 32));
+  });
+
+  it("changes a block's memo only for a change among its own cards", () => {
+    const scope = effectScope();
+    const rows = ref(range(0, 7).map((id) => ({ id: String(id) })));
+    const selected = ref('1');
+    const blocks = scope.run(() =>
+      useListBlocks({
+        items: rows,
+        size: 3,
+        idOf: (row) => row.id,
+        selectedId: () => selected.value,
+        pane: ref(null),
+        list: ref(null),
+      }),
+    )!;
+    const memos = () => blocks.blocks.value.map((block) => blocks.memo(block));
+    const same = (before: unknown[][], after: unknown[][]) =>
+      after.map(
+        (memo, index) =>
+          memo.length === before[index].length && memo.every((dep, at) => Object.is(dep, before[index][at])),
+      );
+
+    let before = memos();
+    selected.value = '4';
+    expect(same(before, memos())).toEqual([false, false, true]);
+
+    // A record replaced (a detail merged in): only its block.
+    before = memos();
+    rows.value = rows.value.map((row) => (row.id === '6' ? { ...row } : row));
+    expect(same(before, memos())).toEqual([true, true, false]);
+
+    // A next page: the last block grows, the others stay.
+    before = memos();
+    rows.value = [...rows.value, { id: '7' }];
+    expect(same(before, memos())).toEqual([true, true, false]);
+    scope.stop();
   });
 
   it('shows every picture where the engine has no observer', async () => {
