@@ -1,8 +1,7 @@
-// A long list shown in blocks of a page each. The engine skips the layout and painting of the
-// blocks away from view (the `.list-block` style), and the screen leaves out the pictures of the
-// cards in blocks far from view: thousands of lazy pictures the engine would track on every
-// frame of a scroll. A block counts as near until the pane's observer says it is far, so a list
-// without that observer shows every picture.
+// A long list shown in blocks of a page each. The blocks far from view (`.list-block.far`) are
+// skipped by the engine, and their cards leave out their pictures: thousands of lazy pictures
+// the engine would track on every frame of a scroll. A block counts as near until the pane's
+// observer says it is far, so a list without that observer is shown whole.
 import { computed, onBeforeUnmount, shallowRef, watch, type Ref } from 'vue';
 
 /** How far beyond the pane's edges a block still shows its pictures. */
