@@ -57,7 +57,9 @@ export async function longestScrollFrame(session, paneSelector, end) {
     const answer = await session.executeAsync(
       `const [end, selector, from, given, budget] = arguments;
        const pane = document.querySelector(selector);
-       pane.scrollTop = from;
+       // At once: the screens scroll smoothly, and a step would only start an animation.
+       const scrollTo = (top) => pane.scrollTo({ top, behavior: 'instant' });
+       scrollTo(from);
        const stop = given ?? Math.min(end, pane.scrollHeight - pane.clientHeight);
        const frames = [];
        const started = performance.now();
@@ -65,7 +67,7 @@ export async function longestScrollFrame(session, paneSelector, end) {
        let before = pane.scrollTop;
        let moved = true;
        while (pane.scrollTop < stop - 1 && performance.now() - started < budget) {
-         pane.scrollTop = Math.min(stop, pane.scrollTop + 120);
+         scrollTo(Math.min(stop, pane.scrollTop + 120));
          const now = await new Promise(requestAnimationFrame);
          frames.push(now - last);
          last = now;
