@@ -53,26 +53,54 @@ export function webProcessCount(driverPid) {
   }).length;
 }
 
-/** Scrolls the pane `paneSelector` from the top to `end` pixels in steps, one per frame; the
- *  longest and the median frame. */
-export function longestScrollFrame(session, paneSelector, end) {
-  return session.executeAsync(
-    `const pane = document.querySelector(arguments[1]);
-     pane.scrollTop = 0;
-     const stop = Math.min(arguments[0], pane.scrollHeight - pane.clientHeight);
-     const frames = [];
-     let last = await new Promise(requestAnimationFrame);
-     while (pane.scrollTop < stop - 1) {
-       pane.scrollTop = Math.min(stop, pane.scrollTop + 120);
-       const now = await new Promise(requestAnimationFrame);
-       frames.push(now - last);
-       last = now;
-     }
-     frames.sort((a, b) => a - b);
-     return { longest: frames.at(-1) ?? 0, median: frames[Math.floor(frames.length / 2)] ?? 0 };`,
-    end,
-    paneSelector,
-  );
+/** Frames scrolled in one script call: well inside the driver's wait for a script, even at
+ *  several hundred milliseconds a frame. */
+const STRETCH_MS = 30000;
+
+/** Scrolls the pane `paneSelector` from the top to `end` pixels in steps, one per frame, in
+ *  stretches of one script call each until the pane stops moving; the longest and the median
+ *  frame of them all. */
+export async function longestScrollFrame(session, paneSelector, end) {
+  const frames = [];
+  let stop = null;
+  let from = 0;
+  for (;;) {
+    const answer = await session.executeAsync(
+      `const [end, selector, from, given, budget] = arguments;
+       const pane = document.querySelector(selector);
+       // At once: the screens scroll smoothly, and a step would only start an animation.
+       const scrollTo = (top) => pane.scrollTo({ top, behavior: 'instant' });
+       scrollTo(from);
+       const stop = given ?? Math.min(end, pane.scrollHeight - pane.clientHeight);
+       const frames = [];
+       const started = performance.now();
+       let last = await new Promise(requestAnimationFrame);
+       let before = pane.scrollTop;
+       let moved = true;
+       while (pane.scrollTop < stop - 1 && performance.now() - started < budget) {
+         scrollTo(Math.min(stop, pane.scrollTop + 120));
+         const now = await new Promise(requestAnimationFrame);
+         frames.push(now - last);
+         last = now;
+         moved = pane.scrollTop > before;
+         if (!moved) break;
+         before = pane.scrollTop;
+       }
+       return { frames, stop, at: pane.scrollTop, done: !moved || pane.scrollTop >= stop - 1 };`,
+      end,
+      paneSelector,
+      from,
+      stop,
+      STRETCH_MS,
+    );
+    if (!answer.ok) return answer;
+    frames.push(...answer.value.frames);
+    stop = answer.value.stop;
+    if (answer.value.done || answer.value.at <= from) break;
+    from = answer.value.at;
+  }
+  frames.sort((a, b) => a - b);
+  return { ok: true, value: { longest: frames.at(-1) ?? 0, median: frames[Math.floor(frames.length / 2)] ?? 0 } };
 }
 
 /**
@@ -127,7 +155,7 @@ export function frameLine(what, frame, memory) {
   );
 }
 
-/** Lets page scripts run for minutes: scrolling thousands of cards a frame at a time does. */
+/** Lets page scripts run for minutes: paging in and showing thousands of cards may. */
 export function allowLongScripts(session) {
   return session.call('POST', '/timeouts', { script: 600000 });
 }
