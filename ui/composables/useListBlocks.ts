@@ -32,7 +32,17 @@ export interface ListBlocksOptions<T> {
   list: Readonly<Ref<HTMLElement | null | undefined>>;
 }
 
-export function useListBlocks<T>({ items, size, idOf, selectedId, pane, list }: ListBlocksOptions<T>) {
+export interface ListBlocks<T> {
+  blocks: Readonly<Ref<ListBlock<T>[]>>;
+  /** Whether the cards of block `index` show their pictures. */
+  isNear: (index: number) => boolean;
+  /** What a block's cards are made of, for the block's v-memo. */
+  memo: (block: ListBlock<T>) => unknown[];
+  /** An item's id: its card's key. */
+  idOf: (item: T) => string;
+}
+
+export function useListBlocks<T>({ items, size, idOf, selectedId, pane, list }: ListBlocksOptions<T>): ListBlocks<T> {
   const blocks = computed(() => inBlocks(items.value, size));
   // The block of the selected item, or -1.
   const selectedBlock = computed(() => {
@@ -98,5 +108,5 @@ export function useListBlocks<T>({ items, size, idOf, selectedId, pane, list }: 
     ...block.items,
   ];
 
-  return { blocks, isNear, memo };
+  return { blocks, isNear, memo, idOf };
 }
