@@ -23,14 +23,16 @@ import { desktopBinary } from '../e2e/support/paths.mjs';
 import { chooseLeafCategory, formLoaded, formState, makePhotos, typeInto } from '../e2e/support/publish.mjs';
 import { hostBridgeScript } from '../e2e/support/page-modules.mjs';
 import { SANDBOX_ORIGIN } from '../e2e/support/sandbox.mjs';
-import { webProcessCount, webProcessMemoryMiB } from './support/measure.mjs';
+import { median, webProcessCount, webProcessMemoryMiB } from './support/measure.mjs';
 
 // Fewer rounds for a quick look: TAMWICK_BENCH_ROUNDS=1.
 const ROUNDS = Number(process.env.TAMWICK_BENCH_ROUNDS) || 3;
 // TAMWICK_BENCH_LOOP_FRAMES=1 watches the frames during the bare loops too, as the dialog's
 // publish is watched: the page then draws every frame, which the loops otherwise do not ask for.
 const WATCH_LOOP_FRAMES = process.env.TAMWICK_BENCH_LOOP_FRAMES === '1';
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// Page side: the time beyond a 60 Hz frame summed over the frames longer than 50 ms (the page's
+// thread held up).
+const heldUpOf = `(frames) => frames.filter((frame) => frame > 50).reduce((sum, frame) => sum + frame - 1000 / 60, 0)`;
 
 // Presses the submit button and answers the milliseconds until the dialog has closed, with the
 // window's frames meanwhile: the longest, and the time beyond a 60 Hz frame summed over the
@@ -61,7 +63,7 @@ const publishThroughDialog = `
     uploads: timings('tamwick:publish-upload'),
     create: timings('tamwick:publish-create')[0] ?? null,
     longestFrame: Math.max(0, ...frames),
-    heldUp: frames.filter((frame) => frame > 50).reduce((sum, frame) => sum + frame - 1000 / 60, 0),
+    heldUp: (${heldUpOf})(frames),
   };`;
 
 // Times from the choice of the photos (the input's change) until every preview is drawn and a
@@ -84,7 +86,7 @@ const previewsDrawn = `
   await frame();
   return {
     ms: performance.now() - chosenAt,
-    heldUp: frames.filter((ms) => ms > 50).reduce((sum, ms) => sum + ms - 1000 / 60, 0),
+    heldUp: (${heldUpOf})(frames),
   };`;
 
 // Uploads the files of the bench's own input one after another with the web view's fetch or the
@@ -135,7 +137,7 @@ const publishThroughFetch = `${hostBridgeScript()}
     allow_offer: 1, is_free: 0, trade_type: 'sale', items_commend: 0, image_names: names, items_video: '' } }));
   const ms = performance.now() - started;
   watching = false;
-  const heldUp = frames.filter((frame) => frame > 50).reduce((sum, frame) => sum + frame - 1000 / 60, 0);
+  const heldUp = (${heldUpOf})(frames);
   return { ms, uploads, create: performance.now() - createStarted, heldUp };`;
 
 /** One listing through the dialog; answers its publish figures and, with the previews shown,
