@@ -28,28 +28,37 @@ export function useRovingList(list: Ref<HTMLElement | null>, cardSelector: strin
     }
   }
 
-  function rowNeighbour(all: HTMLElement[], from: HTMLElement, down: boolean): HTMLElement | undefined {
-    const here = from.getBoundingClientRect();
+  /**
+   * The card of the row below (or above) card `index` whose centre is nearest to its own. Cards are
+   * in reading order, so only the cards up to the far end of that row are measured: a
+   * list of thousands stays unmeasured (a measure lays out a block the engine skips).
+   */
+  function rowNeighbour(all: HTMLElement[], index: number, down: boolean): HTMLElement | undefined {
+    const here = all[index].getBoundingClientRect();
     const centre = here.left + here.width / 2;
-    const inRow = all.filter((card) => {
-      const box = card.getBoundingClientRect();
-      return (
-        card !== from &&
-        (down ? box.top >= here.bottom - 1 && box.top > here.top : box.bottom <= here.top + 1 && box.top < here.top)
-      );
-    });
-    if (inRow.length === 0) return undefined;
-    const rowTop = down
-      ? Math.min(...inRow.map((card) => card.getBoundingClientRect().top))
-      : Math.max(...inRow.map((card) => card.getBoundingClientRect().top));
-    const row = inRow.filter((card) => Math.abs(card.getBoundingClientRect().top - rowTop) < 1);
-    return row.reduce((best, card) => {
-      const box = card.getBoundingClientRect();
-      const bestBox = best.getBoundingClientRect();
-      return Math.abs(box.left + box.width / 2 - centre) < Math.abs(bestBox.left + bestBox.width / 2 - centre)
-        ? card
-        : best;
-    });
+    const step = down ? 1 : -1;
+    let best: HTMLElement | undefined;
+    let bestDistance = Infinity;
+    let rowTop: number | null = null;
+    for (let at = index + step; at >= 0 && at < all.length; at += step) {
+      const box = all[at].getBoundingClientRect();
+      if (rowTop === null) {
+        // Cards still in the row of card `index`.
+        const beyond = down
+          ? box.top >= here.bottom - 1 && box.top > here.top
+          : box.bottom <= here.top + 1 && box.top < here.top;
+        if (!beyond) continue;
+        rowTop = box.top;
+      } else if (Math.abs(box.top - rowTop) >= 1) {
+        break;
+      }
+      const distance = Math.abs(box.left + box.width / 2 - centre);
+      if (distance < bestDistance) {
+        best = all[at];
+        bestDistance = distance;
+      }
+    }
+    return best;
   }
 
   function onKeydown(event: KeyboardEvent): void {
@@ -67,10 +76,10 @@ export function useRovingList(list: Ref<HTMLElement | null>, cardSelector: strin
         next = all[index - 1];
         break;
       case 'ArrowDown':
-        next = rowNeighbour(all, from, true) ?? all[index + 1];
+        next = rowNeighbour(all, index, true) ?? all[index + 1];
         break;
       case 'ArrowUp':
-        next = rowNeighbour(all, from, false) ?? all[index - 1];
+        next = rowNeighbour(all, index, false) ?? all[index - 1];
         break;
       case 'Home':
         next = all[0];

@@ -87,4 +87,33 @@ describe('a list of cards as one Tab stop', () => {
     await flushPromises();
     expect(tabStops(view)).toEqual(['a']);
   });
+
+  it('moves Up and Down to the nearest card of the next row, measuring only the cards up to it', async () => {
+    // Three columns of 100 x 50 laid out by hand, 3,000 cards: the engine of the tests lays out nothing.
+    const view = await mountList(Array.from({ length: 3000 }, (_, at) => String(at)));
+    const measured = new Set<number>();
+    for (const [at, card] of view.findAll('.card').entries()) {
+      const left = (at % 3) * 100 + (at === 4 ? 60 : 0);
+      const top = Math.floor(at / 3) * 50;
+      (card.element as HTMLElement).getBoundingClientRect = () => {
+        measured.add(at);
+        return DOMRect.fromRect({ x: left, y: top, width: 100, height: 50 });
+      };
+    }
+    (view.findAll('.card')[1].element as HTMLElement).focus();
+    const steps: Array<[string, string]> = [
+      ['ArrowDown', '4'], // the middle of the row below, though it sits off centre
+      ['ArrowDown', '8'], // from the off-centre card, the right-hand card is the nearest
+      ['ArrowUp', '5'],
+      ['ArrowUp', '2'],
+      ['ArrowUp', '1'], // no row above: the card before
+    ];
+    const reached = [];
+    for (const [key] of steps) {
+      await press(key);
+      reached.push((document.activeElement as HTMLElement).dataset.id);
+    }
+    expect(reached).toEqual(steps.map(([, id]) => id));
+    expect(Math.max(...measured)).toBeLessThan(15);
+  });
 });
