@@ -46,19 +46,15 @@ function emptyForm(): EditForm {
   return { title: '', body: '', price: 0, cityId: '', districtId: '' };
 }
 
+type MemberPart = Pick<PostsState, 'entries' | 'loading' | 'busyKey' | 'notice' | 'error' | 'editing' | 'form'>;
+
+/** The part of the state that belongs to the member on show: all of it goes at sign-out. */
+function memberPart(): MemberPart {
+  return { entries: [], loading: false, busyKey: '', notice: null, error: null, editing: null, form: emptyForm() };
+}
+
 export function useMyPosts({ locale, memberId, translate, now = () => Date.now() / 1000 }: MyPostsOptions) {
-  const state = reactive<PostsState>({
-    entries: [],
-    filter: 'all',
-    loading: false,
-    busyKey: '',
-    notice: null,
-    error: null,
-    editing: null,
-    form: emptyForm(),
-    cities: [],
-    regionsLoading: false,
-  });
+  const state = reactive<PostsState>({ ...memberPart(), filter: 'all', cities: [], regionsLoading: false });
   // Advanced by every load and by sign-out: a list asked for an earlier member never shows.
   const loads = latestOnly();
   // Advanced by every opening of the form: an older opening's place is not preselected.
@@ -91,15 +87,7 @@ export function useMyPosts({ locale, memberId, translate, now = () => Date.now()
     loads.invalidate();
     openings.invalidate();
     members.invalidate();
-    Object.assign(state, {
-      entries: [],
-      loading: false,
-      busyKey: '',
-      notice: null,
-      error: null,
-      editing: null,
-      form: emptyForm(),
-    });
+    Object.assign(state, memberPart());
   }
 
   /** Whether the member on show is still the one who was here when this was called. */
