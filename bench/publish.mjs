@@ -21,7 +21,7 @@ import { footerIdLine, SEEDED_MEMBER_ID, signInSeededMember } from '../e2e/suppo
 import { invokeFromPage } from '../e2e/support/desktop.mjs';
 import { desktopBinary } from '../e2e/support/paths.mjs';
 import { chooseLeafCategory, formLoaded, formState, makePhotos, typeInto } from '../e2e/support/publish.mjs';
-import { hostBridgeScript } from '../e2e/support/page-modules.mjs';
+import { serviceClientScript } from '../e2e/support/page-modules.mjs';
 import { SANDBOX_ORIGIN } from '../e2e/support/sandbox.mjs';
 import { median, webProcessCount, webProcessMemoryMiB } from './support/measure.mjs';
 
@@ -30,6 +30,10 @@ const ROUNDS = Number(process.env.TAMWICK_BENCH_ROUNDS) || 3;
 // TAMWICK_BENCH_LOOP_FRAMES=1 watches the frames during the bare loops too, as the dialog's
 // publish is watched: the page then draws every frame, which the loops otherwise do not ask for.
 const WATCH_LOOP_FRAMES = process.env.TAMWICK_BENCH_LOOP_FRAMES === '1';
+// TAMWICK_BENCH_TIMELINE=1 prints, for each dialog publish, when each upload, the create call and
+// each frame over 50 ms began and ended (ms from the press): whether the page is held up inside
+// the calls or between them.
+const PRINT_TIMELINE = process.env.TAMWICK_BENCH_TIMELINE === '1';
 // Page side: the time beyond a 60 Hz frame summed over the frames longer than 50 ms (the page's
 // thread held up).
 const heldUpOf = `(frames) => frames.filter((frame) => frame > 50).reduce((sum, frame) => sum + frame - 1000 / 60, 0)`;
@@ -39,13 +43,19 @@ const heldUpOf = `(frames) => frames.filter((frame) => frame > 50).reduce((sum, 
 // frames longer than 50 ms (the page's thread held up).
 const publishThroughDialog = `
   const started = performance.now();
-  document.querySelector('.publish-submit').click();
+  // As a member's press does, the button takes the focus (and the title field's caret stops).
+  const submit = document.querySelector('.publish-submit');
+  submit.focus();
+  submit.click();
   const frames = [];
+  // The frames over 50 ms: when each began (from the press) and how long it took.
+  const longFrames = [];
   let last = started;
   await new Promise((resolve, reject) => {
     const check = (now) => {
       if (now !== undefined) {
         frames.push(now - last);
+        if (now - last > 50) longFrames.push([last - started, now - last]);
         last = now;
       }
       const dialog = document.querySelector('.publish-form-dialog');
@@ -58,7 +68,10 @@ const publishThroughDialog = `
   });
   // The dialog's own measures of each upload and of the create call, where the build has them.
   const timings = (name) => performance.getEntriesByName(name, 'measure').map((entry) => entry.duration);
+  const spans = (name) =>
+    performance.getEntriesByName(name, 'measure').map((entry) => [entry.startTime - started, entry.duration]);
   return {
+    timeline: { uploads: spans('tamwick:publish-upload'), create: spans('tamwick:publish-create'), longFrames },
     ms: performance.now() - started,
     uploads: timings('tamwick:publish-upload'),
     create: timings('tamwick:publish-create')[0] ?? null,
@@ -89,10 +102,11 @@ const previewsDrawn = `
     heldUp: (${heldUpOf})(frames),
   };`;
 
-// Uploads the files of the bench's own input one after another with the web view's fetch or the
-// page's hostFetch (the dialog's road without the dialog), then creates the listing; answers
-// the milliseconds.
-const publishThroughFetch = `${hostBridgeScript()}
+// Uploads the files of the bench's own input one after another, then creates the listing;
+// answers the milliseconds. Three roads: the web view's own fetch, the page's hostFetch (the
+// dialog's transport without the dialog), and the app's own service client (apiUpload and
+// apiPostJson over hostFetch: the dialog's code path without the page around it).
+const publishThroughFetch = `${serviceClientScript(SANDBOX_ORIGIN)}
   const [origin, token, categoryId, transport, watchFrames] = arguments;
   // With the frames watched (as the dialog's publish is), the page draws a frame each vsync.
   let watching = watchFrames;
@@ -114,31 +128,46 @@ const publishThroughFetch = `${hostBridgeScript()}
     if (Number(answer.code) !== 0) throw new Error(JSON.stringify(answer).slice(0, 200));
     return answer.data;
   };
-  const started = performance.now();
-  const names = [];
-  const uploads = [];
-  for (const file of files) {
-    const uploadStarted = performance.now();
+  const upload = async (file) => {
+    if (transport === 'app') return apiUpload('member_personal_store', 'image_upload', file);
     const form = new FormData();
     form.append('ra', '1');
     form.append('key', token);
     form.append('file', file, file.name);
     form.append('upload_file_name', file.name);
     form.append('upload_file_ext', 'jpg');
-    const data = await call('member_personal_store/image_upload', form);
+    return call('member_personal_store/image_upload', form);
+  };
+  setApiToken(token);
+  const started = performance.now();
+  const names = [];
+  const uploads = [];
+  for (const file of files) {
+    const uploadStarted = performance.now();
+    const data = await upload(file);
     names.push(data.image_name ?? data.file_id ?? data.file_name ?? data.path);
     uploads.push(performance.now() - uploadStarted);
   }
   const createStarted = performance.now();
-  await call('member_personal_store/publish_items', JSON.stringify({ ra: 1, key: token, params: {
+  const params = {
     title: 'bench fetch', price: '1', market_price: '1', body: 'bench', cate_id: Number(categoryId), cate_name: 'bench',
     area_id: 1674, province_id: 7, city_id: 1674, province: '吉林', city: '延边', area: '延吉', township: '',
     area_info: '吉林 延边 延吉', address: '吉林 延边 延吉', fullAddress: '吉林 延边 延吉',
-    allow_offer: 1, is_free: 0, trade_type: 'sale', items_commend: 0, image_names: names, items_video: '' } }));
+    allow_offer: 1, is_free: 0, trade_type: 'sale', items_commend: 0, image_names: names, items_video: '' };
+  if (transport === 'app') await apiPostJson('member_personal_store', 'publish_items', params);
+  else await call('member_personal_store/publish_items', JSON.stringify({ ra: 1, key: token, params }));
   const ms = performance.now() - started;
   watching = false;
   const heldUp = (${heldUpOf})(frames);
   return { ms, uploads, create: performance.now() - createStarted, heldUp };`;
+
+function printTimeline(label, { uploads, create, longFrames }) {
+  const span = ([start, duration]) => `${start.toFixed(0)}–${(start + duration).toFixed(0)}`;
+  console.log(
+    `${label}:\n  uploads ${uploads.map(span).join(', ')}\n  create ${create.map(span).join(', ')}\n` +
+      `  frames over 50 ms ${longFrames.map(span).join(', ') || 'none'}`,
+  );
+}
 
 /** One listing through the dialog; answers its publish figures and, with the previews shown,
  *  the time to draw them and the web process's memory with them. */
@@ -188,6 +217,8 @@ async function dialogRound(app, session, photos, round, { hidePreviews }) {
   await session.waitUntil(`${formState}.submitEnabled`, { timeout: 30000 });
   const answer = await session.executeAsync(publishThroughDialog);
   if (!answer.ok) throw new Error(`dialog: ${answer.error}`);
+  if (PRINT_TIMELINE)
+    printTimeline(`dialog round ${round}${hidePreviews ? ', previews hidden' : ''}`, answer.value.timeline);
   await session.execute(`document.getElementById('bench-hide-previews')?.remove();`);
   // After the publish the dialog has closed; a moment later, what the page let go of is gone.
   const memoryClosed = webProcessMemoryMiB(app.hostPid());
@@ -230,9 +261,9 @@ async function measure(app, session, photos, token) {
   );
   await (await session.find('#bench-photos')).type(photos.join('\n'));
   await session.waitUntil(`document.querySelector('#bench-photos').files.length === 9`);
-  const loops = { host: [], webview: [] };
+  const loops = { host: [], app: [], webview: [] };
   for (let round = 0; round <= ROUNDS; round += 1) {
-    for (const transport of ['host', 'webview']) {
+    for (const transport of Object.keys(loops)) {
       const answer = await session.executeAsync(
         publishThroughFetch,
         SANDBOX_ORIGIN,
@@ -258,6 +289,8 @@ async function measure(app, session, photos, token) {
     dialogCreate: createOf(shown),
     loopUploads: perUpload(loops.host),
     loopCreate: createOf(loops.host),
+    appUploads: perUpload(loops.app),
+    appCreate: createOf(loops.app),
     memoryBefore: of(shown, 'memoryBefore'),
     memoryClosed: of(shown, 'memoryClosed'),
     memoryLater: of(shown, 'memoryLater'),
@@ -271,7 +304,9 @@ async function measure(app, session, photos, token) {
     webProcesses: Math.max(...shown.map((entry) => entry.webProcesses)),
     memory: of(shown, 'memory'),
     loopHeldUp: of(loops.host, 'heldUp'),
+    appHeldUp: of(loops.app, 'heldUp'),
     host: of(loops.host, 'ms'),
+    app: of(loops.app, 'ms'),
     webview: of(loops.webview, 'ms'),
   };
 }
@@ -286,7 +321,7 @@ function report(label, figures, megabytes) {
     `${label}: publish a listing with 9 photos (${megabytes.toFixed(1)} MB), medians of ${ROUNDS}:\n` +
       `  in the window (the dialog) ${f(figures.dialog)} ms, the same calls alone (bare loop through hostFetch) ` +
       `${f(figures.host)} ms: ${(figures.dialog / figures.host).toFixed(2)} times; through the web view's fetch ` +
-      `${f(figures.webview)} ms\n` +
+      `${f(figures.webview)} ms; through the app's service client (apiUpload) ${f(figures.app)} ms\n` +
       `  the dialog with its previews hidden ${f(figures.hidden)} ms; page thread held up while publishing ` +
       `${f(figures.heldUp)} ms (previews hidden ${f(figures.hiddenHeldUp)} ms), longest frame ${f(figures.longestFrame)} ms\n` +
       `  photos chosen to previews drawn ${f(figures.drawMs)} ms (page thread held up ${f(figures.drawHeldUp)} ms); ` +
@@ -295,6 +330,8 @@ function report(label, figures, megabytes) {
       `after publishing, ${f(figures.memoryLater)} MiB 3 s later\n` +
       `  each upload, bare loop: ${uploads(figures.loopUploads)}; create ${f(figures.loopCreate)} ms` +
       `${WATCH_LOOP_FRAMES ? `; page thread held up ${f(figures.loopHeldUp)} ms (frames watched)` : ''}\n` +
+      `  each upload, bare loop through the service client: ${uploads(figures.appUploads)}; create ${f(figures.appCreate)} ms` +
+      `${WATCH_LOOP_FRAMES ? `; page thread held up ${f(figures.appHeldUp)} ms (frames watched)` : ''}\n` +
       `  each upload, the dialog: ${uploads(figures.dialogUploads)}; create ${figures.dialogCreate === null ? '(not measured by this build)' : `${f(figures.dialogCreate)} ms`}`,
   );
 }

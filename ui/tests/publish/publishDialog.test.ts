@@ -67,29 +67,34 @@ describe('the photo previews of the dialog', () => {
     let urlCount = 0;
     const create = vi.spyOn(URL, 'createObjectURL').mockImplementation(() => `blob:preview-${(urlCount += 1)}`);
     const revoke = vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => undefined);
-    // A photo this web view cannot shrink is shown from its own file.
-    vi.stubGlobal('createImageBitmap', () => Promise.reject(new Error('cannot decode')));
+    // A photo this web view cannot decode is shown from its own file.
+    let decoding = (): Promise<void> => Promise.reject(new Error('cannot decode'));
+    const decode = vi.spyOn(HTMLImageElement.prototype, 'decode').mockImplementation(() => decoding());
     try {
       mountOpen();
       await choosePhotos(3);
       await vi.waitFor(() => expect(wrapper!.findAll('.publish-photo-grid img')).toHaveLength(3));
+      const shown = wrapper!.findAll('.publish-photo-grid img').map((img) => img.attributes('src'));
+      expect(new Set(shown).size).toBe(3);
+      revoke.mockClear();
       wrapper!.unmount();
       wrapper = null;
-      expect(revoke.mock.calls.map(([url]) => url)).toEqual(['blob:preview-1', 'blob:preview-2', 'blob:preview-3']);
+      expect(revoke.mock.calls.map(([url]) => url)).toEqual(shown);
 
       // Removed while the previews are being made: none of them gets a URL afterwards.
       let finish: (reason: Error) => void = () => undefined;
-      vi.stubGlobal('createImageBitmap', () => new Promise((_resolve, reject) => (finish = reject)));
+      decoding = () => new Promise((_resolve, reject) => (finish = reject));
       mountOpen();
       await choosePhotos(2);
       expect(wrapper!.findAll('.publish-photo-grid li')).toHaveLength(2);
       wrapper!.unmount();
       wrapper = null;
+      const made = create.mock.calls.length;
       finish(new Error('cannot decode'));
       await flushPromises();
-      expect(create).toHaveBeenCalledTimes(3);
+      expect(create).toHaveBeenCalledTimes(made);
     } finally {
-      vi.unstubAllGlobals();
+      decode.mockRestore();
       create.mockRestore();
       revoke.mockRestore();
     }

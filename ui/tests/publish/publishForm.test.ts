@@ -278,16 +278,42 @@ describe('photos', () => {
 });
 
 describe('a photo preview', () => {
+  // The photo is decoded by a detached image of its object URL, then scaled to a bitmap.
+  function stubDecoding(decoded: boolean) {
+    const urls = {
+      create: vi.spyOn(URL, 'createObjectURL').mockReturnValue('blob:photo'),
+      revoke: vi.spyOn(URL, 'revokeObjectURL').mockImplementation(() => undefined),
+    };
+    const decodedSources: string[] = [];
+    const imageDecode = vi.spyOn(HTMLImageElement.prototype, 'decode').mockImplementation(function (
+      this: HTMLImageElement,
+    ) {
+      decodedSources.push(this.getAttribute('src') ?? '');
+      return decoded ? Promise.resolve() : Promise.reject(new Error('EncodingError'));
+    });
+    return {
+      urls,
+      decodedSources,
+      restore: () => [urls.create, urls.revoke, imageDecode].forEach((spy) => spy.mockRestore()),
+    };
+  }
+
   it.each([
     ['a JPEG', 'image/jpeg', new Blob(['small']), 'image/jpeg', 'small'],
     ['a PNG, which may be transparent', 'image/png', new Blob(['small']), 'image/png', 'small'],
     ['a picture the canvas cannot encode', 'image/jpeg', null, 'image/jpeg', 'photo preview not encoded'],
   ])(
-    'of %s is decoded once at its width, drawn, encoded, and its bitmap let go',
+    'of %s is decoded once, scaled to its width, drawn, encoded, and its bitmap and URL let go',
     async (_case, type, encoded, asked, outcome) => {
+      const decoding = stubDecoding(true);
       const bitmap = { width: PREVIEW_WIDTH, height: 427, close: vi.fn() };
-      const decode = vi.fn(async (_source: Blob, _options: ImageBitmapOptions) => bitmap);
-      vi.stubGlobal('createImageBitmap', decode);
+      // The image's source as it was scaled; it is let go of afterwards.
+      const scaledFrom: Array<string | null> = [];
+      const scale = vi.fn(async (source: ImageBitmapSource, _options: ImageBitmapOptions) => {
+        scaledFrom.push((source as HTMLImageElement).getAttribute('src'));
+        return bitmap;
+      });
+      vi.stubGlobal('createImageBitmap', scale);
       const drawImage = vi.fn();
       const getContext = vi
         .spyOn(HTMLCanvasElement.prototype, 'getContext')
@@ -303,22 +329,45 @@ describe('a photo preview', () => {
         const made = makePhotoPreview(photo);
         if (encoded) expect(await (await made).text()).toBe(outcome);
         else await expect(made).rejects.toThrow(outcome);
-        expect(decode).toHaveBeenCalledWith(
-          photo,
+        expect(decoding.urls.create).toHaveBeenCalledWith(photo);
+        expect(decoding.decodedSources).toEqual(['blob:photo']);
+        expect(decoding.urls.revoke).toHaveBeenCalledWith('blob:photo');
+        expect(scale).toHaveBeenCalledTimes(1);
+        const [source, options] = scale.mock.calls[0];
+        expect(scaledFrom).toEqual(['blob:photo']);
+        expect((source as HTMLImageElement).hasAttribute('src')).toBe(false);
+        expect(options).toEqual(
           expect.objectContaining({ resizeWidth: PREVIEW_WIDTH, imageOrientation: 'from-image' }),
         );
-        expect(decode.mock.calls[0][1]).not.toHaveProperty('resizeHeight');
+        expect(options).not.toHaveProperty('resizeHeight');
         expect(drawImage).toHaveBeenCalledWith(bitmap, 0, 0);
         const canvas = toBlob.mock.contexts[0] as HTMLCanvasElement;
         expect([canvas.width, canvas.height, toBlob.mock.calls[0][1]]).toEqual([PREVIEW_WIDTH, 427, asked]);
         expect(bitmap.close).toHaveBeenCalledTimes(1);
       } finally {
         vi.unstubAllGlobals();
+        decoding.restore();
         getContext.mockRestore();
         toBlob.mockRestore();
       }
     },
   );
+
+  it('of a photo the web view cannot decode fails, with its URL let go and no bitmap made', async () => {
+    const decoding = stubDecoding(false);
+    const scale = vi.fn();
+    vi.stubGlobal('createImageBitmap', scale);
+    try {
+      await expect(makePhotoPreview(new File([new Uint8Array(8)], 'p.heic', { type: 'image/heic' }))).rejects.toThrow(
+        'EncodingError',
+      );
+      expect(decoding.urls.revoke).toHaveBeenCalledWith('blob:photo');
+      expect(scale).not.toHaveBeenCalled();
+    } finally {
+      vi.unstubAllGlobals();
+      decoding.restore();
+    }
+  });
 });
 
 describe('submitting', () => {
