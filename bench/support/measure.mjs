@@ -57,9 +57,13 @@ export function webProcessCount(driverPid) {
  *  several hundred milliseconds a frame. */
 const STRETCH_MS = 30000;
 
+/** A frame longer than this holds up the page visibly. */
+export const LONG_FRAME_MS = 50;
+
 /** Scrolls the pane `paneSelector` from the top to `end` pixels in steps, one per frame, in
- *  stretches of one script call each until the pane stops moving; the longest and the median
- *  frame of them all. */
+ *  stretches of one script call each until the pane stops moving; the longest frame of them all,
+ *  the 99th percentile and the median, and how many of how many frames were long: a single long
+ *  frame (a hiccup of the machine) is told apart from long frames that come again and again. */
 export async function longestScrollFrame(session, paneSelector, end) {
   const frames = [];
   let stop = null;
@@ -100,19 +104,46 @@ export async function longestScrollFrame(session, paneSelector, end) {
     from = answer.value.at;
   }
   frames.sort((a, b) => a - b);
-  return { ok: true, value: { longest: frames.at(-1) ?? 0, median: frames[Math.floor(frames.length / 2)] ?? 0 } };
+  const at = (share) => frames[Math.min(frames.length - 1, Math.floor(frames.length * share))] ?? 0;
+  return {
+    ok: true,
+    value: {
+      longest: frames.at(-1) ?? 0,
+      p99: at(0.99),
+      median: at(0.5),
+      count: frames.length,
+      long: frames.filter((frame) => frame > LONG_FRAME_MS).length,
+    },
+  };
 }
 
 /**
  * The document as it stands, as a static page: the same markup and the built style sheets,
  * without the scripts. Scrolled beside the live screen, it tells the engine's own cost of the
- * cards from what the screen adds.
+ * cards from what the screen adds. With `plain`, the long lists are a plain page of the same
+ * cards: no block is skipped, and the pictures a block far from view leaves out are put back,
+ * drawn in turn from the pictures the near cards show (the same files from the same service).
  */
-export async function staticCopy(session) {
+export async function staticCopy(session, { plain = false } = {}) {
   return session.execute(
     `const copy = document.documentElement.cloneNode(true);
      for (const script of copy.querySelectorAll('script, link[rel="modulepreload"]')) script.remove();
+     if (arguments[0]) {
+       const shown = Array.from(copy.querySelectorAll('.list-block:not(.far) img.remote-image'), (img) => img.getAttribute('src'));
+       let next = 0;
+       for (const block of copy.querySelectorAll('.list-block.far')) {
+         block.classList.remove('far');
+         for (const empty of block.querySelectorAll('.remote-image-placeholder.blank')) {
+           if (shown.length === 0) break;
+           const picture = document.createElement('img');
+           picture.className = Array.from(empty.classList).filter((name) => name !== 'remote-image-placeholder' && name !== 'blank').join(' ');
+           Object.assign(picture, { src: shown[next++ % shown.length], alt: '', loading: 'lazy', decoding: 'async' });
+           empty.replaceWith(picture);
+         }
+       }
+     }
      return '<!doctype html>' + copy.outerHTML;`,
+    plain,
   );
 }
 
@@ -147,10 +178,11 @@ export function median(values) {
   return sorted[Math.floor(sorted.length / 2)] ?? 0;
 }
 
-/** One line of figures: the longest and median frame, and the web process's memory. */
+/** One line of figures: the frames of a scroll, and the web process's memory. */
 export function frameLine(what, frame, memory) {
   return (
-    `${what}: longest frame ${frame.longest.toFixed(1)} ms (median ${frame.median.toFixed(1)} ms), ` +
+    `${what}: longest frame ${frame.longest.toFixed(1)} ms (99th percentile ${frame.p99.toFixed(1)} ms, ` +
+    `median ${frame.median.toFixed(1)} ms; ${frame.long} of ${frame.count} frames over ${LONG_FRAME_MS} ms), ` +
     `web process ${memory.toFixed(0)} MiB`
   );
 }
