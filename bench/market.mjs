@@ -5,14 +5,18 @@
 // what the screen adds is told apart from what the engine and the machine cost; with every page,
 // also beside a plain static page of the same cards (no block skipped, every card with its
 // picture). Each scroll reports its longest frame, the 99th percentile, the median and the
-// frames over 50 ms. Then the time
-// from a click on a listing to its detail shown, before its detail is cached and after, with the
-// first page and with every page loaded, split into the click's own handling and the wait for
-// the detail; beside it the detail request alone, through the host's bridge (hostFetch) and
-// through the web view's own fetch (the sandbox's answer time and the local network).
+// frames over 50 ms. Then the time from a click on a listing to its detail shown, before its
+// detail is cached and after, with the first page and with every page loaded, split into the
+// click's own handling and the wait for the detail; beside it the detail request alone, through
+// the host's bridge (hostFetch) and through the web view's own fetch (the sandbox's answer time
+// and the local network).
+// With TAMWICK_BENCH_CLICKS_ONLY=1 only the clicks and the detail request are measured: the list
+// is still paged in for the clicks with every page loaded, but neither the live screen nor the
+// static copies are scrolled, which takes minutes.
 // Not a test: nothing here passes or fails.
 //
 //   flock /tmp/tamwick-e2e.lock node bench/market.mjs
+//   flock /tmp/tamwick-e2e.lock env TAMWICK_BUILD=build TAMWICK_BENCH_CLICKS_ONLY=1 node bench/market.mjs
 import { startDesktopEnvironment } from '../e2e/support/desktop.mjs';
 import { SANDBOX_ORIGIN, startSandbox } from '../e2e/support/sandbox.mjs';
 import { startDriverSession } from '../e2e/support/webdriver.mjs';
@@ -34,6 +38,7 @@ const PAGES = 100;
 const PAGE_SIZE = 30;
 const CLICKS = 10;
 const PANE = '.market-list-pane';
+const CLICKS_ONLY = process.env.TAMWICK_BENCH_CLICKS_ONLY === '1';
 
 /**
  * Clicks the card at `index` and times, in milliseconds: the click's own handling (the handler
@@ -117,7 +122,7 @@ try {
   await allowLongScripts(session);
   await shellReady(session);
   await session.waitUntil(marketReady, { timeout: 30000 });
-  const firstPage = await staticCopy(session);
+  const firstPage = CLICKS_ONLY ? null : await staticCopy(session);
 
   const firstClicks = await clickRounds(session, 1);
   const ids = await session.execute(
@@ -125,12 +130,16 @@ try {
   );
   const requests = await detailRequests(session, ids);
 
-  // The first page: scroll it without reaching the next-page trigger.
-  const firstEnd = await session.execute(
-    `const pane = document.querySelector('${PANE}'); return pane.scrollHeight - pane.clientHeight - 400;`,
-  );
-  const firstFrame = (await longestScrollFrame(session, PANE, firstEnd)).value;
-  const firstMemory = webProcessMemoryMiB(running.driver.child.pid);
+  let firstFrame = null;
+  let firstMemory = 0;
+  if (!CLICKS_ONLY) {
+    // The first page: scroll it without reaching the next-page trigger.
+    const firstEnd = await session.execute(
+      `const pane = document.querySelector('${PANE}'); return pane.scrollHeight - pane.clientHeight - 400;`,
+    );
+    firstFrame = (await longestScrollFrame(session, PANE, firstEnd)).value;
+    firstMemory = webProcessMemoryMiB(running.driver.child.pid);
+  }
 
   const pagingStart = performance.now();
   // Page by page until the list holds PAGES pages' worth or has no next page. Scrolled to the
@@ -149,15 +158,15 @@ try {
   }
   const pagingTime = performance.now() - pagingStart;
   const listings = await session.execute(`return ${cardCount};`);
-  const allFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
-  const allMemory = webProcessMemoryMiB(running.driver.child.pid);
-  lines.push(frameLine(`first page (${PAGE_SIZE} listings)`, firstFrame, firstMemory));
-  lines.push(frameLine(`paged in (${listings} listings)`, allFrame, allMemory));
+  if (!CLICKS_ONLY) {
+    const allFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
+    const allMemory = webProcessMemoryMiB(running.driver.child.pid);
+    lines.push(frameLine(`first page (${PAGE_SIZE} listings)`, firstFrame, firstMemory));
+    lines.push(frameLine(`paged in (${listings} listings)`, allFrame, allMemory));
+  }
   lines.push(`paging in from the first page to ${listings} listings: ${(pagingTime / 1000).toFixed(1)} s`);
   // Clicks with every page loaded: cards not clicked before.
   const allClicks = await clickRounds(session, CLICKS * 2 + 1);
-  const allPages = await staticCopy(session);
-  const plainPages = await staticCopy(session, { plain: true });
 
   lines.push(clickLine(`click to detail, first page, not cached (${CLICKS} listings)`, firstClicks.uncached));
   lines.push(clickLine(`click to detail, first page, cached (${CLICKS} listings)`, firstClicks.cached));
@@ -168,29 +177,33 @@ try {
       `web view fetch median ${median(requests.webview).toFixed(1)} ms`,
   );
 
-  // The same cards as static pages, in a fresh app of the same build on the same display.
-  await running.session.close().catch(() => {});
-  await running.driver.stop();
-  running = await startDriverSession(desktopBinary, desktop.env);
-  ({ session } = running);
-  await allowLongScripts(session);
-  await shellReady(session);
-  await session.waitUntil(marketReady, { timeout: 30000 });
-  await showStaticPage(session, firstPage, PANE);
-  const staticFirstEnd = await session.execute(
-    `const pane = document.querySelector('${PANE}'); return pane.scrollHeight - pane.clientHeight - 400;`,
-  );
-  const staticFirstFrame = (await longestScrollFrame(session, PANE, staticFirstEnd)).value;
-  const staticFirstMemory = webProcessMemoryMiB(running.driver.child.pid);
-  await showStaticPage(session, allPages, PANE);
-  const staticAllFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
-  const staticAllMemory = webProcessMemoryMiB(running.driver.child.pid);
-  lines.push(frameLine(`static page, first page (${PAGE_SIZE} listings)`, staticFirstFrame, staticFirstMemory));
-  lines.push(frameLine(`static page, paged in (${listings} listings)`, staticAllFrame, staticAllMemory));
-  await showStaticPage(session, plainPages, PANE);
-  const plainFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
-  const plainMemory = webProcessMemoryMiB(running.driver.child.pid);
-  lines.push(frameLine(`plain static page, paged in (${listings} listings)`, plainFrame, plainMemory));
+  if (!CLICKS_ONLY) {
+    const allPages = await staticCopy(session);
+    const plainPages = await staticCopy(session, { plain: true });
+    // The same cards as static pages, in a fresh app of the same build on the same display.
+    await running.session.close().catch(() => {});
+    await running.driver.stop();
+    running = await startDriverSession(desktopBinary, desktop.env);
+    ({ session } = running);
+    await allowLongScripts(session);
+    await shellReady(session);
+    await session.waitUntil(marketReady, { timeout: 30000 });
+    await showStaticPage(session, firstPage, PANE);
+    const staticFirstEnd = await session.execute(
+      `const pane = document.querySelector('${PANE}'); return pane.scrollHeight - pane.clientHeight - 400;`,
+    );
+    const staticFirstFrame = (await longestScrollFrame(session, PANE, staticFirstEnd)).value;
+    const staticFirstMemory = webProcessMemoryMiB(running.driver.child.pid);
+    await showStaticPage(session, allPages, PANE);
+    const staticAllFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
+    const staticAllMemory = webProcessMemoryMiB(running.driver.child.pid);
+    lines.push(frameLine(`static page, first page (${PAGE_SIZE} listings)`, staticFirstFrame, staticFirstMemory));
+    lines.push(frameLine(`static page, paged in (${listings} listings)`, staticAllFrame, staticAllMemory));
+    await showStaticPage(session, plainPages, PANE);
+    const plainFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
+    const plainMemory = webProcessMemoryMiB(running.driver.child.pid);
+    lines.push(frameLine(`plain static page, paged in (${listings} listings)`, plainFrame, plainMemory));
+  }
 } finally {
   for (const line of lines) console.log(line);
   await running?.session.close().catch(() => {});

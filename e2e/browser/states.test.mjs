@@ -125,9 +125,11 @@ withApp({ browser: true, sandbox: true }, (app) => {
     it('turns transitions and smooth scrolling off for reduced motion, but keeps spinners turning', async () => {
       const { page, context } = await app.open('#/');
       await page.waitForFunction(marketReady);
+      // A card fades only as the pointer comes over it (the first one is selected).
+      await page.locator('.market-card').nth(1).hover();
       const motion = () =>
         page.evaluate(() => ({
-          card: getComputedStyle(document.querySelector('.market-card')).transitionDuration,
+          card: getComputedStyle(document.querySelectorAll('.market-card')[1]).transitionDuration,
           scrolling: getComputedStyle(document.querySelector('.market-list-pane')).scrollBehavior,
         }));
       assert.deepEqual(await motion(), { card: '0.16s, 0.16s', scrolling: 'smooth' });
