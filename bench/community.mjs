@@ -2,9 +2,8 @@
 // while scrolling and the web process's memory, first with the first page (30 posts) and then
 // with 100 pages (3,000 posts) paged in, each beside the same engine scrolling a static copy of
 // the same cards (the page's markup and built style sheets, no script), so that what the screen
-// adds is told apart from what the engine and the machine cost; with every page, also beside a
-// plain static page of the same cards (no block skipped, every card with its picture). Each
-// scroll reports its longest frame, the 99th percentile, the median and the frames over 50 ms.
+// adds is told apart from what the engine and the machine cost. Each scroll reports its longest
+// frame, the 99th percentile, the median and the frames over 50 ms.
 // Not a test: nothing here passes or fails.
 //
 //   flock /tmp/tamwick-e2e.lock node bench/community.mjs
@@ -70,7 +69,6 @@ try {
   const allMemory = webProcessMemoryMiB(running.driver.child.pid);
 
   const allPages = await staticCopy(session);
-  const plainPages = await staticCopy(session, { plain: true });
   lines.push(frameLine(`first page (${PAGE_SIZE} posts)`, firstFrame, firstMemory));
   lines.push(frameLine(`paged in (${posts} posts)`, allFrame, allMemory));
   lines.push(`paging in from the first page to ${posts} posts: ${(pagingTime / 1000).toFixed(1)} s`);
@@ -95,10 +93,6 @@ try {
   const staticAllMemory = webProcessMemoryMiB(running.driver.child.pid);
   lines.push(frameLine(`static page, first page (${PAGE_SIZE} posts)`, staticFirstFrame, staticFirstMemory));
   lines.push(frameLine(`static page, paged in (${posts} posts)`, staticAllFrame, staticAllMemory));
-  await showStaticPage(session, plainPages, PANE);
-  const plainFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
-  const plainMemory = webProcessMemoryMiB(running.driver.child.pid);
-  lines.push(frameLine(`plain static page, paged in (${posts} posts)`, plainFrame, plainMemory));
 } finally {
   for (const line of lines) console.log(line);
   await running?.session.close().catch(() => {});

@@ -2,14 +2,13 @@
 // scrolling and the web process's memory, first with the first page (30 listings with pictures)
 // and then with 100 pages (3,000 listings) paged in, each beside the same engine scrolling a
 // static copy of the same cards (the page's markup and built style sheets, no script), so that
-// what the screen adds is told apart from what the engine and the machine cost; with every page,
-// also beside a plain static page of the same cards (no block skipped, every card with its
-// picture). Each scroll reports its longest frame, the 99th percentile, the median and the
-// frames over 50 ms. Then the time from a click on a listing to its detail shown, before its
-// detail is cached and after, with the first page and with every page loaded, split into the
-// click's own handling and the wait for the detail; beside it the detail request alone, through
-// the host's bridge (hostFetch) and through the web view's own fetch (the sandbox's answer time
-// and the local network).
+// what the screen adds is told apart from what the engine and the machine cost. Each scroll
+// reports its longest frame, the 99th percentile, the median and the frames over 50 ms. Then the
+// time from a click on a listing to its detail shown, before its detail is cached and after,
+// with the first page and with every page loaded, split into the click's own handling and the
+// wait for the detail; beside it the detail request alone, through the host's bridge
+// (hostFetch) and through the web view's own fetch (the sandbox's answer time and the local
+// network).
 // With TAMWICK_BENCH_CLICKS_ONLY=1 only the clicks and the detail request are measured: the list
 // is still paged in for the clicks with every page loaded, but neither the live screen nor the
 // static copies are scrolled, which takes minutes.
@@ -179,7 +178,6 @@ try {
 
   if (!CLICKS_ONLY) {
     const allPages = await staticCopy(session);
-    const plainPages = await staticCopy(session, { plain: true });
     // The same cards as static pages, in a fresh app of the same build on the same display.
     await running.session.close().catch(() => {});
     await running.driver.stop();
@@ -199,10 +197,6 @@ try {
     const staticAllMemory = webProcessMemoryMiB(running.driver.child.pid);
     lines.push(frameLine(`static page, first page (${PAGE_SIZE} listings)`, staticFirstFrame, staticFirstMemory));
     lines.push(frameLine(`static page, paged in (${listings} listings)`, staticAllFrame, staticAllMemory));
-    await showStaticPage(session, plainPages, PANE);
-    const plainFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
-    const plainMemory = webProcessMemoryMiB(running.driver.child.pid);
-    lines.push(frameLine(`plain static page, paged in (${listings} listings)`, plainFrame, plainMemory));
   }
 } finally {
   for (const line of lines) console.log(line);

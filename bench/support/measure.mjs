@@ -120,30 +120,13 @@ export async function longestScrollFrame(session, paneSelector, end) {
 /**
  * The document as it stands, as a static page: the same markup and the built style sheets,
  * without the scripts. Scrolled beside the live screen, it tells the engine's own cost of the
- * cards from what the screen adds. With `plain`, the long lists are a plain page of the same
- * cards: no block is skipped, and the pictures a block far from view leaves out are put back,
- * drawn in turn from the pictures the near cards show (the same files from the same service).
+ * cards from what the screen adds.
  */
-export async function staticCopy(session, { plain = false } = {}) {
+export async function staticCopy(session) {
   return session.execute(
     `const copy = document.documentElement.cloneNode(true);
      for (const script of copy.querySelectorAll('script, link[rel="modulepreload"]')) script.remove();
-     if (arguments[0]) {
-       const shown = Array.from(copy.querySelectorAll('.list-block:not(.far) img.remote-image'), (img) => img.getAttribute('src'));
-       let next = 0;
-       for (const block of copy.querySelectorAll('.list-block.far')) {
-         block.classList.remove('far');
-         for (const empty of block.querySelectorAll('.remote-image-placeholder.blank')) {
-           if (shown.length === 0) break;
-           const picture = document.createElement('img');
-           picture.className = Array.from(empty.classList).filter((name) => name !== 'remote-image-placeholder' && name !== 'blank').join(' ');
-           Object.assign(picture, { src: shown[next++ % shown.length], alt: '', loading: 'lazy', decoding: 'async' });
-           empty.replaceWith(picture);
-         }
-       }
-     }
      return '<!doctype html>' + copy.outerHTML;`,
-    plain,
   );
 }
 
