@@ -14,9 +14,10 @@ import { desktopBinary } from '../e2e/support/paths.mjs';
 import { shellReady } from '../e2e/support/app.mjs';
 import {
   allowLongScripts,
+  firstPageScrollFrame,
   frameLine,
   longestScrollFrame,
-  showStaticPage,
+  staticPageLine,
   staticCopy,
   webProcessMemoryMiB,
 } from './support/measure.mjs';
@@ -41,11 +42,7 @@ try {
   await session.waitUntil(feedReady, { timeout: 30000 });
   const firstPage = await staticCopy(session);
 
-  // The first page: scroll it without reaching the next-page trigger.
-  const firstEnd = await session.execute(
-    `const pane = document.querySelector('${PANE}'); return pane.scrollHeight - pane.clientHeight - 400;`,
-  );
-  const firstFrame = (await longestScrollFrame(session, PANE, firstEnd)).value;
+  const firstFrame = await firstPageScrollFrame(session, PANE);
   const firstMemory = webProcessMemoryMiB(running.driver.child.pid);
 
   const pagingStart = performance.now();
@@ -82,17 +79,13 @@ try {
   await shellReady(session);
   await session.execute(`location.hash = '#/community';`);
   await session.waitUntil(feedReady, { timeout: 30000 });
-  await showStaticPage(session, firstPage, PANE);
-  const staticFirstEnd = await session.execute(
-    `const pane = document.querySelector('${PANE}'); return pane.scrollHeight - pane.clientHeight - 400;`,
+  const pid = running.driver.child.pid;
+  lines.push(
+    await staticPageLine(session, pid, PANE, firstPage, `static page, first page (${PAGE_SIZE} posts)`, {
+      firstPageOnly: true,
+    }),
   );
-  const staticFirstFrame = (await longestScrollFrame(session, PANE, staticFirstEnd)).value;
-  const staticFirstMemory = webProcessMemoryMiB(running.driver.child.pid);
-  await showStaticPage(session, allPages, PANE);
-  const staticAllFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
-  const staticAllMemory = webProcessMemoryMiB(running.driver.child.pid);
-  lines.push(frameLine(`static page, first page (${PAGE_SIZE} posts)`, staticFirstFrame, staticFirstMemory));
-  lines.push(frameLine(`static page, paged in (${posts} posts)`, staticAllFrame, staticAllMemory));
+  lines.push(await staticPageLine(session, pid, PANE, allPages, `static page, paged in (${posts} posts)`));
 } finally {
   for (const line of lines) console.log(line);
   await running?.session.close().catch(() => {});

@@ -24,10 +24,11 @@ import { shellReady } from '../e2e/support/app.mjs';
 import { hostBridgeScript } from '../e2e/support/page-modules.mjs';
 import {
   allowLongScripts,
+  firstPageScrollFrame,
   frameLine,
   longestScrollFrame,
   median,
-  showStaticPage,
+  staticPageLine,
   staticCopy,
   webProcessMemoryMiB,
 } from './support/measure.mjs';
@@ -132,11 +133,7 @@ try {
   let firstFrame = null;
   let firstMemory = 0;
   if (!CLICKS_ONLY) {
-    // The first page: scroll it without reaching the next-page trigger.
-    const firstEnd = await session.execute(
-      `const pane = document.querySelector('${PANE}'); return pane.scrollHeight - pane.clientHeight - 400;`,
-    );
-    firstFrame = (await longestScrollFrame(session, PANE, firstEnd)).value;
+    firstFrame = await firstPageScrollFrame(session, PANE);
     firstMemory = webProcessMemoryMiB(running.driver.child.pid);
   }
 
@@ -186,17 +183,13 @@ try {
     await allowLongScripts(session);
     await shellReady(session);
     await session.waitUntil(marketReady, { timeout: 30000 });
-    await showStaticPage(session, firstPage, PANE);
-    const staticFirstEnd = await session.execute(
-      `const pane = document.querySelector('${PANE}'); return pane.scrollHeight - pane.clientHeight - 400;`,
+    const pid = running.driver.child.pid;
+    lines.push(
+      await staticPageLine(session, pid, PANE, firstPage, `static page, first page (${PAGE_SIZE} listings)`, {
+        firstPageOnly: true,
+      }),
     );
-    const staticFirstFrame = (await longestScrollFrame(session, PANE, staticFirstEnd)).value;
-    const staticFirstMemory = webProcessMemoryMiB(running.driver.child.pid);
-    await showStaticPage(session, allPages, PANE);
-    const staticAllFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
-    const staticAllMemory = webProcessMemoryMiB(running.driver.child.pid);
-    lines.push(frameLine(`static page, first page (${PAGE_SIZE} listings)`, staticFirstFrame, staticFirstMemory));
-    lines.push(frameLine(`static page, paged in (${listings} listings)`, staticAllFrame, staticAllMemory));
+    lines.push(await staticPageLine(session, pid, PANE, allPages, `static page, paged in (${listings} listings)`));
   }
 } finally {
   for (const line of lines) console.log(line);

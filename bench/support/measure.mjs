@@ -117,6 +117,16 @@ export async function longestScrollFrame(session, paneSelector, end) {
   };
 }
 
+/** The frames of a scroll through the first page of the pane `paneSelector`, stopping 400 px
+ *  short of its end so that the next-page trigger is not reached. */
+export async function firstPageScrollFrame(session, paneSelector) {
+  const end = await session.execute(
+    `const pane = document.querySelector(arguments[0]); return pane.scrollHeight - pane.clientHeight - 400;`,
+    paneSelector,
+  );
+  return (await longestScrollFrame(session, paneSelector, end)).value;
+}
+
 /**
  * The document as it stands, as a static page: the same markup and the built style sheets,
  * without the scripts. Scrolled beside the live screen, it tells the engine's own cost of the
@@ -153,6 +163,18 @@ export async function showStaticPage(session, html, paneSelector) {
     paneSelector,
   );
   if (!shown.ok || !shown.value) throw new Error(`the static page did not show ${paneSelector}: ${shown.error ?? ''}`);
+}
+
+/**
+ * Shows the static page `html` in the app of `driverPid` and scrolls its pane through (only its
+ * first page with `firstPageOnly`): one line of figures, named `what`.
+ */
+export async function staticPageLine(session, driverPid, paneSelector, html, what, { firstPageOnly = false } = {}) {
+  await showStaticPage(session, html, paneSelector);
+  const frame = firstPageOnly
+    ? await firstPageScrollFrame(session, paneSelector)
+    : (await longestScrollFrame(session, paneSelector, Number.MAX_SAFE_INTEGER)).value;
+  return frameLine(what, frame, webProcessMemoryMiB(driverPid));
 }
 
 /** The median of `values`, or 0 for none. */
