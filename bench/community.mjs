@@ -21,7 +21,7 @@ import {
   staticCopy,
   webProcessMemoryMiB,
 } from './support/measure.mjs';
-import { cardCount, feedReady, scrollFeedToEnd } from '../e2e/support/community.mjs';
+import { feedReady, listedCount, scrollFeedToEnd } from '../e2e/support/community.mjs';
 import { addGeneratedPosts } from '../e2e/support/communitySandbox.mjs';
 
 const PAGES = 100;
@@ -50,22 +50,22 @@ try {
   // end, and on every look the load-more button pressed while no page is on its way: a next page
   // that failed, or that brought only items already listed, is followed by the next.
   for (;;) {
-    const count = await session.execute(`return ${cardCount};`);
+    const count = await session.execute(`return ${listedCount};`);
     const more = await session.execute(`return Boolean(document.querySelector('.community-view .load-more'));`);
     if (count >= PAGES * PAGE_SIZE || !more) break;
     await session.execute(`return ${scrollFeedToEnd};`);
     await session.waitUntil(
-      `${cardCount} > ${count} || !document.querySelector('.community-view .load-more') || ` +
+      `${listedCount} > ${count} || !document.querySelector('.community-view .load-more') || ` +
         `void document.querySelector('.community-view .load-more:not(:disabled)')?.click()`,
       { timeout: 60000 },
     );
   }
   const pagingTime = performance.now() - pagingStart;
-  const posts = await session.execute(`return ${cardCount};`);
+  const posts = await session.execute(`return ${listedCount};`);
   const allFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
   const allMemory = webProcessMemoryMiB(running.driver.child.pid);
 
-  const allPages = await staticCopy(session);
+  const allPages = await staticCopy(session, PANE);
   lines.push(frameLine(`first page (${PAGE_SIZE} posts)`, firstFrame, firstMemory));
   lines.push(frameLine(`paged in (${posts} posts)`, allFrame, allMemory));
   lines.push(`paging in from the first page to ${posts} posts: ${(pagingTime / 1000).toFixed(1)} s`);

@@ -32,7 +32,7 @@ import {
   staticCopy,
   webProcessMemoryMiB,
 } from './support/measure.mjs';
-import { addGeneratedListings, cardCount, marketReady, scrollListToEnd } from '../e2e/support/market.mjs';
+import { addGeneratedListings, listedCount, marketReady, scrollListToEnd } from '../e2e/support/market.mjs';
 
 const PAGES = 100;
 const PAGE_SIZE = 30;
@@ -142,18 +142,18 @@ try {
   // end, and on every look the load-more button pressed while no page is on its way: a next page
   // that failed, or that brought only items already listed, is followed by the next.
   for (;;) {
-    const count = await session.execute(`return ${cardCount};`);
+    const count = await session.execute(`return ${listedCount};`);
     const more = await session.execute(`return Boolean(document.querySelector('.market-view .load-more'));`);
     if (count >= PAGES * PAGE_SIZE || !more) break;
     await session.execute(`return ${scrollListToEnd};`);
     await session.waitUntil(
-      `${cardCount} > ${count} || !document.querySelector('.market-view .load-more') || ` +
+      `${listedCount} > ${count} || !document.querySelector('.market-view .load-more') || ` +
         `void document.querySelector('.market-view .load-more:not(:disabled)')?.click()`,
       { timeout: 60000 },
     );
   }
   const pagingTime = performance.now() - pagingStart;
-  const listings = await session.execute(`return ${cardCount};`);
+  const listings = await session.execute(`return ${listedCount};`);
   if (!CLICKS_ONLY) {
     const allFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
     const allMemory = webProcessMemoryMiB(running.driver.child.pid);
@@ -174,7 +174,7 @@ try {
   );
 
   if (!CLICKS_ONLY) {
-    const allPages = await staticCopy(session);
+    const allPages = await staticCopy(session, PANE);
     // The same cards as static pages, in a fresh app of the same build on the same display.
     await running.session.close().catch(() => {});
     await running.driver.stop();

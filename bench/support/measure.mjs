@@ -1,6 +1,7 @@
 // What the benchmarks measure in the real window: the web process's memory and the frames
 // of a scrolled pane.
 import fs from 'node:fs';
+import { eachBlock } from '../../e2e/support/lists.mjs';
 
 /** Every process below `rootPid`, children first. */
 export function processesUnder(rootPid) {
@@ -130,14 +131,26 @@ export async function firstPageScrollFrame(session, paneSelector) {
 /**
  * The document as it stands, as a static page: the same markup and the built style sheets,
  * without the scripts. Scrolled beside the live screen, it tells the engine's own cost of the
- * cards from what the screen adds.
+ * cards from what the screen adds. With `paneSelector`, the long list in that pane is copied
+ * whole: its blocks left out far from view are read by scrolling it through and put back.
  */
-export async function staticCopy(session) {
-  return session.execute(
-    `const copy = document.documentElement.cloneNode(true);
+export async function staticCopy(session, paneSelector = null) {
+  const answer = await session.executeAsync(
+    `const blocks = await ${paneSelector ? eachBlock(paneSelector, '(block) => block.innerHTML') : 'null'};
+     const copy = document.documentElement.cloneNode(true);
      for (const script of copy.querySelectorAll('script, link[rel="modulepreload"]')) script.remove();
+     if (blocks) {
+       const inCopy = copy.querySelectorAll(arguments[0] + ' .list-block');
+       blocks.forEach((html, index) => {
+         inCopy[index].innerHTML = html;
+         inCopy[index].removeAttribute('style');
+       });
+     }
      return '<!doctype html>' + copy.outerHTML;`,
+    paneSelector,
   );
+  if (!answer.ok) throw new Error(`the static copy failed: ${answer.error}`);
+  return answer.value;
 }
 
 /**

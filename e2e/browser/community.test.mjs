@@ -4,11 +4,13 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 import { withApp } from '../support/app.mjs';
 import {
+  allCardIds,
   cardCount,
   cardIds,
   communityTexts,
   detailState,
   feedReady,
+  listedCount,
   openPostId,
   scrollFeedToEnd,
 } from '../support/community.mjs';
@@ -99,9 +101,9 @@ withApp({ browser: true, sandbox: true }, (app) => {
         await page.waitForFunction(feedReady);
         for (const shown of [60, 90]) {
           await page.evaluate(scrollFeedToEnd);
-          await page.waitForFunction((n) => document.querySelectorAll('.feed-card').length >= n, shown);
+          await page.waitForFunction(`${listedCount} >= ${shown}`);
         }
-        const ids = await page.evaluate(cardIds);
+        const ids = await page.evaluate(allCardIds);
         assert.equal(ids.length, 90);
         assert.equal(new Set(ids).size, ids.length);
         assert.match(await page.locator('.community-meta').innerText(), new RegExp(`^${texts.count(90)}`));

@@ -6,12 +6,14 @@ import { describe, it } from 'node:test';
 import { withApp } from '../support/app.mjs';
 import {
   addGeneratedListings,
+  allCardIds,
   cardCount,
   cardIds,
   marketDialog,
   marketNotice,
   marketReady,
   marketTexts,
+  listedCount,
   scrollListToEnd,
   shownItemId,
 } from '../support/market.mjs';
@@ -107,9 +109,9 @@ withApp({ browser: true, sandbox: true }, (app) => {
       await page.waitForFunction(marketReady);
       for (const shown of [60, 90]) {
         await page.evaluate(scrollListToEnd);
-        await page.waitForFunction((n) => document.querySelectorAll('.market-card').length >= n, shown);
+        await page.waitForFunction(`${listedCount} >= ${shown}`);
       }
-      const ids = await page.evaluate(cardIds);
+      const ids = await page.evaluate(allCardIds);
       assert.equal(ids.length, 90);
       assert.equal(new Set(ids).size, 90);
       assert.equal((await page.locator('.market-count').innerText()).trim(), texts.count(90));
@@ -169,6 +171,38 @@ withApp({ browser: true, sandbox: true }, (app) => {
       await page.waitForFunction(`${marketDialog} === null`);
     }
     assert.equal(new URL(page.url()).hash, '#/');
+    await context.close();
+  });
+
+  it('keeps only the listings near view in the document, while the keys still reach every one', async () => {
+    await addGeneratedListings(app.sandbox, 240);
+    const { page, context, errors } = await app.open('#/', { locale: 'zh-Hans' });
+    await page.waitForFunction(marketReady);
+    // Paged in to the end of the list.
+    while (await page.evaluate(`Boolean(document.querySelector('.market-view .load-more'))`)) {
+      const before = await page.evaluate(listedCount);
+      await page.evaluate(scrollListToEnd);
+      await page.waitForFunction(`${listedCount} > ${before} || !document.querySelector('.market-view .load-more')`);
+    }
+    const ids = await page.evaluate(allCardIds);
+    assert.ok(ids.length >= 300, `${ids.length} listings`);
+    assert.equal(ids.length, await page.evaluate(listedCount));
+    assert.equal(new Set(ids).size, ids.length);
+    const inDocument = await page.evaluate(cardCount);
+    assert.ok(inDocument < ids.length / 2, `${inDocument} of ${ids.length} cards in the document`);
+
+    // End, Home and the arrows across blocks left out of the document a moment before.
+    const focused = `document.activeElement?.dataset.itemId ?? ''`;
+    await page.locator('.market-card').first().focus();
+    await page.keyboard.press('End');
+    assert.equal(await page.evaluate(focused), ids.at(-1));
+    for (let step = 0; step < 31; step += 1) await page.keyboard.press('ArrowUp');
+    assert.equal(await page.evaluate(focused), ids.at(-32));
+    await page.keyboard.press('Home');
+    assert.equal(await page.evaluate(focused), ids[0]);
+    for (let step = 0; step < 45; step += 1) await page.keyboard.press('ArrowDown');
+    assert.equal(await page.evaluate(focused), ids[45]);
+    assert.deepEqual(errors, []);
     await context.close();
   });
 });

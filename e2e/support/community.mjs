@@ -1,6 +1,7 @@
 // The community board in a page: page-side expressions and the texts the tests expect. The
 // expressions run in Chromium (page.waitForFunction/evaluate) and in the real window
 // (session.waitUntil/execute) alike.
+import { listedIds } from './lists.mjs';
 
 export const communityTexts = {
   'zh-Hans': { title: '邻里社区', count: (n) => `共 ${n} 条`, like: '点赞', comments: '评论', history: '最近搜索' },
@@ -13,11 +14,17 @@ export const communityTexts = {
   },
 };
 
-/** The number of feed cards shown. */
+/** The number of feed cards in the document (far from view a block of cards is left out). */
 export const cardCount = `document.querySelectorAll('.community-view .feed-card').length`;
 
-/** The post ids of the feed cards, in order. */
+/** The post ids of the feed cards in the document, in order. */
 export const cardIds = `Array.from(document.querySelectorAll('.community-view .feed-card')).map((card) => card.dataset.postId)`;
+
+/** The number of posts in the feed, as the count above it says. */
+export const listedCount = `Number(document.querySelector('.community-view .community-meta')?.textContent.match(/\\d+/)?.[0] ?? 0)`;
+
+/** The post ids of every post in the feed, in order, read by scrolling it through. */
+export const allCardIds = listedIds('.community-list-pane', 'data-post-id');
 
 /** The id of the post open in the detail pane, or '' while none (or while it loads). */
 export const openPostId = `(document.querySelector('.community-detail:not([aria-busy="true"]) .community-post')?.dataset.postId ?? '')`;

@@ -3,6 +3,7 @@
 // and in the real window (session.waitUntil/execute) alike.
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import { listedIds } from './lists.mjs';
 
 export const marketTexts = {
   'zh-Hans': {
@@ -22,11 +23,17 @@ export const marketTexts = {
   ko: { title: '동네 중고거래', count: (n) => `${n}개의 상품`, all: '전체' },
 };
 
-/** The number of listing cards shown. */
+/** The number of listing cards in the document (far from view a block of cards is left out). */
 export const cardCount = `document.querySelectorAll('.market-view .market-card').length`;
 
-/** The item ids of the cards, in order. */
+/** The item ids of the cards in the document, in order. */
 export const cardIds = `Array.from(document.querySelectorAll('.market-view .market-card')).map((card) => card.dataset.itemId)`;
+
+/** The number of listings in the list, as the count above it says. */
+export const listedCount = `Number(document.querySelector('.market-view .market-count')?.textContent.match(/\\d+/)?.[0] ?? 0)`;
+
+/** The item ids of every listing in the list, in order, read by scrolling it through. */
+export const allCardIds = listedIds('.market-list-pane', 'data-item-id');
 
 /** The id of the listing in the detail pane once its detail is in, or '' while none or loading. */
 export const shownItemId = `(document.querySelector('.market-detail:not([aria-busy="true"]) .market-item')?.dataset.itemId ?? '')`;

@@ -31,11 +31,12 @@ export interface ListBlocks<T> {
   memo: (block: ListBlock<T>) => unknown[];
   /** An item's id: its card's key. */
   idOf: (item: T) => string;
+  /** The block of the selected item, or -1. */
+  selectedBlock: Readonly<Ref<number>>;
 }
 
 export function useListBlocks<T>({ items, size, idOf, selectedId }: ListBlocksOptions<T>): ListBlocks<T> {
   const blocks = computed(() => inBlocks(items.value, size));
-  // The block of the selected item, or -1.
   const selectedBlock = computed(() => {
     const id = selectedId();
     const at = id === '' ? -1 : items.value.findIndex((item) => idOf(item) === id);
@@ -49,5 +50,5 @@ export function useListBlocks<T>({ items, size, idOf, selectedId }: ListBlocksOp
     ...block.items,
   ];
 
-  return { blocks, memo, idOf };
+  return { blocks, memo, idOf, selectedBlock };
 }

@@ -30,8 +30,8 @@ export function useRovingList(list: Ref<HTMLElement | null>, cardSelector: strin
 
   /**
    * The card of the row below (or above) card `index` whose centre is nearest to its own. Cards are
-   * in reading order, so only the cards up to the far end of that row are measured: a
-   * list of thousands stays unmeasured (a measure lays out a block the engine skips).
+   * in reading order, so only the cards up to the far end of that row are measured, never a list
+   * of thousands.
    */
   function rowNeighbour(all: HTMLElement[], index: number, down: boolean): HTMLElement | undefined {
     const here = all[index].getBoundingClientRect();
