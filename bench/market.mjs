@@ -45,9 +45,9 @@ const CLICKS_ONLY = process.env.TAMWICK_BENCH_CLICKS_ONLY === '1';
  * and the render it queues, up to the first point the page could paint), and the click until
  * its detail is shown and painted (as before: at least the frame that paints the click).
  */
-async function clickToDetail(session, index) {
+async function clickToDetail(session, id) {
   const answer = await session.executeAsync(
-    `const card = document.querySelectorAll('.market-card')[arguments[0]];
+    `const card = document.querySelector('.market-card[data-item-id="' + arguments[0] + '"]');
      card.scrollIntoView({ block: 'nearest' });
      await new Promise(requestAnimationFrame);
      const id = card.dataset.itemId;
@@ -64,17 +64,39 @@ async function clickToDetail(session, index) {
      while (!shown());
      await new Promise(requestAnimationFrame);
      return { handled, total: performance.now() - start };`,
-    index,
+    id,
   );
-  if (!answer.ok) throw new Error(`click on card ${index}: ${answer.error}`);
+  if (!answer.ok) throw new Error(`click on listing ${id}: ${answer.error}`);
   return answer.value;
 }
 
-/** Clicks cards `from`..`from + CLICKS - 1` twice: before their detail is cached and after. */
-async function clickRounds(session, from) {
+/**
+ * The ids of `CLICKS` listings next to each other in the list, all drawn: from the first drawn
+ * blocks, from the card at `from` on; or, with `from` below 0, from the last drawn blocks, from
+ * that far before their end (blocks far from view are empty boxes).
+ */
+async function cardsToClick(session, from) {
+  return session.execute(
+    `const blocks = Array.from(document.querySelectorAll('.market-list .list-block'));
+     if (arguments[0] < 0) blocks.reverse();
+     const run = [];
+     for (const block of blocks) {
+       if (!block.childElementCount) break;
+       run.push(block);
+     }
+     if (arguments[0] < 0) run.reverse();
+     const ids = run.flatMap((block) => Array.from(block.querySelectorAll('.market-card'), (card) => card.dataset.itemId));
+     return ids.slice(arguments[0]).slice(0, arguments[1]);`,
+    from,
+    CLICKS,
+  );
+}
+
+/** Clicks the cards of the listings `ids` twice: before their detail is cached and after. */
+async function clickRounds(session, ids) {
   const rounds = { uncached: [], cached: [] };
   for (const round of ['uncached', 'cached']) {
-    for (let index = from; index < from + CLICKS; index += 1) rounds[round].push(await clickToDetail(session, index));
+    for (const id of ids) rounds[round].push(await clickToDetail(session, id));
   }
   return rounds;
 }
@@ -124,10 +146,8 @@ try {
   await session.waitUntil(marketReady, { timeout: 30000 });
   const firstPage = CLICKS_ONLY ? null : await staticCopy(session);
 
-  const firstClicks = await clickRounds(session, 1);
-  const ids = await session.execute(
-    `return Array.from(document.querySelectorAll('.market-card')).slice(${CLICKS + 1}, ${CLICKS * 2 + 1}).map((card) => card.dataset.itemId);`,
-  );
+  const firstClicks = await clickRounds(session, await cardsToClick(session, 1));
+  const ids = await cardsToClick(session, CLICKS + 1);
   const requests = await detailRequests(session, ids);
 
   let firstFrame = null;
@@ -161,8 +181,8 @@ try {
     lines.push(frameLine(`paged in (${listings} listings)`, allFrame, allMemory));
   }
   lines.push(`paging in from the first page to ${listings} listings: ${(pagingTime / 1000).toFixed(1)} s`);
-  // Clicks with every page loaded: cards not clicked before.
-  const allClicks = await clickRounds(session, CLICKS * 2 + 1);
+  // Clicks with every page loaded: cards near the end of the list, not clicked before.
+  const allClicks = await clickRounds(session, await cardsToClick(session, -2 * CLICKS));
 
   lines.push(clickLine(`click to detail, first page, not cached (${CLICKS} listings)`, firstClicks.uncached));
   lines.push(clickLine(`click to detail, first page, cached (${CLICKS} listings)`, firstClicks.cached));

@@ -5,8 +5,6 @@ import { describe, it } from 'node:test';
 import { withApp } from '../support/app.mjs';
 import {
   allCardIds,
-  cardCount,
-  cardIds,
   communityTexts,
   detailState,
   feedReady,
@@ -25,9 +23,9 @@ withApp({ browser: true, sandbox: true }, (app) => {
         const { page, context, errors } = await app.open('#/community', { locale });
         await page.waitForFunction(feedReady);
         assert.equal(await page.locator('.community-view h1').innerText(), texts.title);
-        assert.equal(await page.evaluate(cardCount), 30);
         assert.match(await page.locator('.community-meta').innerText(), new RegExp(`^${texts.count(30)}`));
-        const ids = await page.evaluate(cardIds);
+        const ids = await page.evaluate(allCardIds);
+        assert.equal(ids.length, 30);
         assert.equal(await page.evaluate(openPostId), ids[0]);
         assert.equal(
           await page

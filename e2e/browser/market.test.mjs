@@ -8,7 +8,6 @@ import {
   addGeneratedListings,
   allCardIds,
   cardCount,
-  cardIds,
   marketDialog,
   marketNotice,
   marketReady,
@@ -36,10 +35,10 @@ withApp({ browser: true, sandbox: true }, (app) => {
       const { page, context, errors } = await app.open('#/', { locale });
       await page.waitForFunction(marketReady);
       assert.equal(await page.locator('.market-view h1').innerText(), marketTexts[locale].title);
-      assert.equal(await page.evaluate(cardCount), 30);
       assert.equal((await page.locator('.market-count').innerText()).trim(), marketTexts[locale].count(30));
       assert.equal(await page.locator('.category-row button').first().innerText(), marketTexts[locale].all);
-      const ids = await page.evaluate(cardIds);
+      const ids = await page.evaluate(allCardIds);
+      assert.equal(ids.length, 30);
       assert.equal(await page.evaluate(shownItemId), ids[0]);
       assert.match(await page.locator('.market-card').first().getAttribute('class'), /\bselected\b/);
       await page.screenshot({ path: `/tmp/market-${locale}.png` });
@@ -78,13 +77,14 @@ withApp({ browser: true, sandbox: true }, (app) => {
           !document.querySelector('.market-view .channel-refresh-button:disabled'),
         categoryId,
       );
-      assert.notEqual(await page.evaluate(cardCount), 30);
+      assert.notEqual(await page.evaluate(listedCount), 30);
 
       await page.locator('.category-row button').first().click();
-      await page.waitForFunction(`${cardCount} === 30 && ${listSettled}`);
+      await page.waitForFunction(`${listedCount} === 30 && ${listSettled}`);
       const cards = page.locator('.market-card');
       let wanted = null;
-      for (let index = 5; index < 30 && !wanted; index += 1) {
+      const drawn = await cards.count();
+      for (let index = 5; index < drawn && !wanted; index += 1) {
         const title = (await cards.nth(index).locator('.market-card-title').textContent()).trim();
         if (title !== '') wanted = { id: await cards.nth(index).getAttribute('data-item-id'), title };
       }
@@ -128,6 +128,13 @@ withApp({ browser: true, sandbox: true }, (app) => {
       .filter({
         has: page.locator('.market-card-photos'),
       });
+    // Scrolled to, as cards far from view are not in the document.
+    for (let view = 0; view < 10 && (await card.count()) === 0; view += 1) {
+      await page
+        .locator('.market-list-pane')
+        .evaluate((pane) => pane.scrollBy({ top: pane.clientHeight, behavior: 'instant' }));
+      await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    }
     assert.ok((await card.count()) > 0, 'a listing with photos and a video');
     const id = await card.first().getAttribute('data-item-id');
     await card.first().click();
@@ -200,6 +207,14 @@ withApp({ browser: true, sandbox: true }, (app) => {
     assert.equal(await page.evaluate(focused), ids.at(-32));
     await page.keyboard.press('Home');
     assert.equal(await page.evaluate(focused), ids[0]);
+    // Blocks come into the document ahead of the view: the first block wholly below it is drawn.
+    await page.waitForFunction(() => {
+      const bottom = document.querySelector('.market-list-pane').getBoundingClientRect().bottom;
+      const below = Array.from(document.querySelectorAll('.market-list .list-block')).find(
+        (block) => block.getBoundingClientRect().top >= bottom,
+      );
+      return Boolean(below?.querySelector('.market-card'));
+    });
     for (let step = 0; step < 45; step += 1) await page.keyboard.press('ArrowDown');
     assert.equal(await page.evaluate(focused), ids[45]);
     assert.deepEqual(errors, []);

@@ -6,6 +6,7 @@ import { before, describe, it } from 'node:test';
 import { withApp } from '../support/app.mjs';
 import { signInSeededMember } from '../support/auth.mjs';
 import {
+  allSellerIds,
   appDisplay,
   favoriteState,
   marketDialog,
@@ -125,13 +126,17 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       await session.waitUntil(`${marketDialog}?.message === ${JSON.stringify(texts.blockConfirm)}`);
       await (await session.find('.market-dialog .primary-button')).click();
       await pressDialog('alertdialog', texts.blocked);
-      const sellerCards = `document.querySelectorAll('.market-card[data-seller-id="${seller}"]').length`;
-      assert.equal(await session.execute(`return ${sellerCards};`), 0);
+      const sellers = async () => {
+        const answer = await session.executeAsync(`return await ${allSellerIds};`);
+        if (!answer.ok) throw new Error(`the market's sellers: ${answer.error}`);
+        return answer.value;
+      };
       await session.waitUntil(
         `${shownItemId} !== '' && ${shownItemId} === document.querySelector('.market-card')?.dataset.itemId`,
       );
+      assert.ok(!(await sellers()).includes(seller));
       await openMarket();
-      assert.equal(await session.execute(`return ${sellerCards};`), 0);
+      assert.ok(!(await sellers()).includes(seller));
     });
   });
 });

@@ -4,8 +4,8 @@
 // the height it had, and the pane scrolls as if it were there. Some blocks always stay drawn:
 // the first and the last (Home and End reach them), the selected card's, and the card last
 // focused with its neighbours (Tab comes back to that card, and the arrow keys step from it).
-// A block not measured yet is drawn, and measured as the engine reports it leaving the view.
-import { onBeforeUnmount, shallowRef } from 'vue';
+// A block not measured yet is drawn, and measured as the engine reports it going out of reach.
+import { onBeforeUnmount, onMounted, shallowRef } from 'vue';
 
 export interface BlockWindowOptions {
   /** The number of blocks. */
@@ -36,7 +36,7 @@ interface Measure {
 }
 
 /** Whether block `index` of `count` is drawn. */
-export function blockShown(
+function blockShown(
   index: number,
   count: number,
   near: ReadonlySet<number>,
@@ -61,6 +61,7 @@ export function useBlockWindow({ count, contentOf, pinned }: BlockWindowOptions)
   const elements = new Map<number, HTMLElement>();
   const refs = new Map<number, (element: unknown) => void>();
   let observer: IntersectionObserver | null = null;
+  let mounted = false;
 
   const measureOf = (index: number): Measure | undefined => {
     const measure = measures.value.get(index);
@@ -82,7 +83,7 @@ export function useBlockWindow({ count, contentOf, pinned }: BlockWindowOptions)
           nextNear ??= new Set(near.value);
           nextNear.delete(index);
         }
-        // Leaving the view: its height is what its empty box keeps.
+        // Out of reach: its height is what its empty box keeps.
         const height = entry.boundingClientRect.height;
         const content = contentOf(index);
         const known = measures.value.get(index);
@@ -104,11 +105,24 @@ export function useBlockWindow({ count, contentOf, pinned }: BlockWindowOptions)
       return;
     }
     elements.set(index, element);
-    // Without the engine's intersection reports (a test's document) every block stays drawn.
-    if (!observer && typeof IntersectionObserver !== 'undefined')
-      observer = new IntersectionObserver(onEntries, { root: scrollParent(element), rootMargin: NEAR_MARGIN });
-    observer?.observe(element);
+    if (observer) observer.observe(element);
+    else startObserving();
   }
+
+  /** Reports on the blocks once the list is in the document, where its scrolling pane is found
+   *  (a block's template ref may come while its list is still being built). Without the
+   *  engine's intersection reports (a test's document) every block stays drawn. */
+  function startObserving(): void {
+    const first = elements.values().next().value;
+    if (!mounted || !first || typeof IntersectionObserver === 'undefined') return;
+    observer = new IntersectionObserver(onEntries, { root: scrollParent(first), rootMargin: NEAR_MARGIN });
+    for (const element of elements.values()) observer.observe(element);
+  }
+
+  onMounted(() => {
+    mounted = true;
+    startObserving();
+  });
 
   const neighbours = (index: number) => (index < 0 ? [] : [index - 1, index, index + 1]);
 

@@ -1,6 +1,8 @@
-// A long list shown in blocks of a page, each rebuilt only when one of its own cards changed: a
-// selection, a detail merged into its record or a next page re-renders the screen, and only the
-// blocks where something changed are rebuilt, not thousands of cards.
+// A long list shown in blocks of a few cards, each rebuilt only when one of its own cards changed:
+// a selection, a detail merged into its record or a next page re-renders the screen, and only
+// the blocks where something changed are rebuilt, not thousands of cards. A block is also what
+// comes into the document as it nears the view (useBlockWindow): small, so that drawing one
+// fits in a frame beside the scroll.
 import { computed, type Ref } from 'vue';
 
 export interface ListBlock<T> {
@@ -17,9 +19,13 @@ export function inBlocks<T>(items: readonly T[], size: number): ListBlock<T>[] {
   return blocks;
 }
 
+/** Cards in a block. */
+export const LIST_BLOCK_SIZE = 5;
+
 export interface ListBlocksOptions<T> {
   items: Readonly<Ref<readonly T[]>>;
-  size: number;
+  /** Cards in a block: LIST_BLOCK_SIZE unless given. */
+  size?: number;
   idOf: (item: T) => string;
   /** The id of the selected item, or ''. */
   selectedId: () => string;
@@ -35,7 +41,12 @@ export interface ListBlocks<T> {
   selectedBlock: Readonly<Ref<number>>;
 }
 
-export function useListBlocks<T>({ items, size, idOf, selectedId }: ListBlocksOptions<T>): ListBlocks<T> {
+export function useListBlocks<T>({
+  items,
+  size = LIST_BLOCK_SIZE,
+  idOf,
+  selectedId,
+}: ListBlocksOptions<T>): ListBlocks<T> {
   const blocks = computed(() => inBlocks(items.value, size));
   const selectedBlock = computed(() => {
     const id = selectedId();

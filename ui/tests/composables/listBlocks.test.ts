@@ -1,4 +1,4 @@
-// A long list in blocks of a page: the blocks in order, and a block's memo changing only for a
+// A long list in blocks of a few cards: the blocks in order, and a block's memo changing only for a
 // change among its own cards.
 import { describe, expect, it } from 'vitest';
 import { effectScope, ref } from 'vue';
