@@ -6,9 +6,9 @@ import { before, describe, it } from 'node:test';
 import { withApp } from '../support/app.mjs';
 import { signInSeededMember } from '../support/auth.mjs';
 import {
-  allSellerIds,
   appDisplay,
   favoriteState,
+  listedSellerIds,
   marketDialog,
   marketNotice,
   marketReady,
@@ -126,17 +126,12 @@ withApp({ desktop: true, sandbox: true }, (app) => {
       await session.waitUntil(`${marketDialog}?.message === ${JSON.stringify(texts.blockConfirm)}`);
       await (await session.find('.market-dialog .primary-button')).click();
       await pressDialog('alertdialog', texts.blocked);
-      const sellers = async () => {
-        const answer = await session.executeAsync(`return await ${allSellerIds};`);
-        if (!answer.ok) throw new Error(`the market's sellers: ${answer.error}`);
-        return answer.value;
-      };
       await session.waitUntil(
         `${shownItemId} !== '' && ${shownItemId} === document.querySelector('.market-card')?.dataset.itemId`,
       );
-      assert.ok(!(await sellers()).includes(seller));
+      assert.ok(!(await listedSellerIds(session)).includes(seller));
       await openMarket();
-      assert.ok(!(await sellers()).includes(seller));
+      assert.ok(!(await listedSellerIds(session)).includes(seller));
     });
   });
 });

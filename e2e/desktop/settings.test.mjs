@@ -9,7 +9,7 @@ import { shellReady, withApp } from '../support/app.mjs';
 import { chooseOption } from '../support/addresses.mjs';
 import { SEEDED_MEMBER_ID, signInSeededMember } from '../support/auth.mjs';
 import { invokeFromPage } from '../support/desktop.mjs';
-import { allSellerIds, marketReady } from '../support/market.mjs';
+import { listedSellerIds, marketReady } from '../support/market.mjs';
 import { waitFor } from '../support/processes.mjs';
 import {
   MODERATING_MEMBER,
@@ -52,9 +52,7 @@ withApp({ desktop: true, sandbox: true }, (app) => {
     await session.waitUntil(`!document.querySelector('.market-view')`);
     await session.execute(`location.hash = '#/';`);
     await session.waitUntil(marketReady, { timeout: 20000 });
-    const sellers = await session.executeAsync(`return await ${allSellerIds};`);
-    if (!sellers.ok) throw new Error(`the market's sellers: ${sellers.error}`);
-    return sellers.value;
+    return listedSellerIds(session);
   }
 
   describe('in Chinese', () => {

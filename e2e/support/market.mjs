@@ -35,8 +35,13 @@ export const listedCount = `Number(document.querySelector('.market-view .market-
 /** The item ids of every listing in the list, in order, read by scrolling it through. */
 export const allCardIds = listedIds('.market-list-pane', 'data-item-id');
 
-/** The seller ids of every listing in the list, in order, read by scrolling it through. */
-export const allSellerIds = listedIds('.market-list-pane', 'data-seller-id');
+/** The seller ids of every listing in the list, in order, read in the real window of `session`
+ *  by scrolling the list through. */
+export async function listedSellerIds(session) {
+  const answer = await session.executeAsync(`return await ${listedIds('.market-list-pane', 'data-seller-id')};`);
+  if (!answer.ok) throw new Error(`the market's sellers: ${answer.error}`);
+  return answer.value;
+}
 
 /** The id of the listing in the detail pane once its detail is in, or '' while none or loading. */
 export const shownItemId = `(document.querySelector('.market-detail:not([aria-busy="true"]) .market-item')?.dataset.itemId ?? '')`;

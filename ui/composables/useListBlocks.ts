@@ -1,8 +1,8 @@
 // A long list shown in blocks of a few cards, each rebuilt only when one of its own cards changed:
 // a selection, a detail merged into its record or a next page re-renders the screen, and only
 // the blocks where something changed are rebuilt, not thousands of cards. A block is also what
-// comes into the document as it nears the view (useBlockWindow): small, so that drawing one
-// fits in a frame beside the scroll.
+// comes into the document as it nears the view (useBlockWindow): kept small, as the frame that
+// draws it is a scroll frame too.
 import { computed, type Ref } from 'vue';
 
 export interface ListBlock<T> {
