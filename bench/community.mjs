@@ -1,9 +1,10 @@
 // Community board benchmark, in the real window against the sandbox: the longest and median frame
 // while scrolling and the web process's memory, first with the first page (30 posts) and then
-// with 100 pages (3,000 posts) paged in, each beside the same engine scrolling a static copy of
-// the same cards (the page's markup and built style sheets, no script), so that what the screen
-// adds is told apart from what the engine and the machine cost. Each scroll reports its longest
-// frame, the 99th percentile, the median and the frames over 50 ms.
+// with 100 pages (3,000 posts) paged in (scrolled through SCROLL_PASSES times), each beside the
+// same engine scrolling a static copy of the same cards (the page's markup and built style
+// sheets, no script), so that what the screen adds is told apart from what the engine and the
+// machine cost. Each scroll reports its longest frame, the 99th percentile, the median and the
+// frames over 50 ms.
 // Not a test: nothing here passes or fails.
 //
 //   flock /tmp/tamwick-e2e.lock node bench/community.mjs
@@ -16,7 +17,7 @@ import {
   allowLongScripts,
   firstPageScrollFrame,
   frameLine,
-  longestScrollFrame,
+  scrollPassLines,
   staticPageLine,
   staticCopy,
   webProcessMemoryMiB,
@@ -62,12 +63,11 @@ try {
   }
   const pagingTime = performance.now() - pagingStart;
   const posts = await session.execute(`return ${listedCount};`);
-  const allFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
-  const allMemory = webProcessMemoryMiB(running.driver.child.pid);
+  const allLines = await scrollPassLines(session, running.driver.child.pid, PANE, `paged in (${posts} posts)`);
 
   const allPages = await staticCopy(session, PANE);
   lines.push(frameLine(`first page (${PAGE_SIZE} posts)`, firstFrame, firstMemory));
-  lines.push(frameLine(`paged in (${posts} posts)`, allFrame, allMemory));
+  lines.push(...allLines);
   lines.push(`paging in from the first page to ${posts} posts: ${(pagingTime / 1000).toFixed(1)} s`);
 
   // The same cards as static pages, in a fresh app of the same build on the same display.

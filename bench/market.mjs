@@ -1,14 +1,14 @@
 // Market benchmark, in the real window against the sandbox: the longest and median frame while
 // scrolling and the web process's memory, first with the first page (30 listings with pictures)
-// and then with 100 pages (3,000 listings) paged in, each beside the same engine scrolling a
-// static copy of the same cards (the page's markup and built style sheets, no script), so that
-// what the screen adds is told apart from what the engine and the machine cost. Each scroll
-// reports its longest frame, the 99th percentile, the median and the frames over 50 ms. Then the
-// time from a click on a listing to its detail shown, before its detail is cached and after,
-// with the first page and with every page loaded, split into the click's own handling and the
-// wait for the detail; beside it the detail request alone, through the host's bridge
-// (hostFetch) and through the web view's own fetch (the sandbox's answer time and the local
-// network).
+// and then with 100 pages (3,000 listings) paged in (scrolled through SCROLL_PASSES times), each
+// beside the same engine scrolling a static copy of the same cards (the page's markup and built
+// style sheets, no script), so that what the screen adds is told apart from what the engine and
+// the machine cost. Each scroll reports its longest frame, the 99th percentile, the median and
+// the frames over 50 ms. Then the time from a click on a listing to its detail shown, before its
+// detail is cached and after, with the first page and with every page loaded, split into the
+// click's own handling, the first frame after it and, not cached, the detail's answer put on
+// show; beside it the detail request alone, through the host's bridge (hostFetch) and through
+// the web view's own fetch (the sandbox's answer time and the local network).
 // With TAMWICK_BENCH_CLICKS_ONLY=1 only the clicks and the detail request are measured: the list
 // is still paged in for the clicks with every page loaded, but neither the live screen nor the
 // static copies are scrolled, which takes minutes.
@@ -26,7 +26,7 @@ import {
   allowLongScripts,
   firstPageScrollFrame,
   frameLine,
-  longestScrollFrame,
+  scrollPassLines,
   median,
   staticPageLine,
   staticCopy,
@@ -41,9 +41,12 @@ const PANE = '.market-list-pane';
 const CLICKS_ONLY = process.env.TAMWICK_BENCH_CLICKS_ONLY === '1';
 
 /**
- * Clicks the card at `index` and times, in milliseconds: the click's own handling (the handler
- * and the render it queues, up to the first point the page could paint), and the click until
- * its detail is shown and painted (as before: at least the frame that paints the click).
+ * Clicks the card of listing `id` and times, in milliseconds from the click: the click's own
+ * handling (the handler and the render it queues, up to the first point the page could paint);
+ * the start of the first frame after it (the frame that paints what the click changed at once);
+ * for a listing not cached, the detail's answer put on show (the pane's busy mark cleared); and
+ * the click until its detail is shown and painted (as before: at least the frame that paints
+ * the click).
  */
 async function clickToDetail(session, id) {
   const answer = await session.executeAsync(
@@ -51,6 +54,12 @@ async function clickToDetail(session, id) {
      card.scrollIntoView({ block: 'nearest' });
      await new Promise(requestAnimationFrame);
      const id = card.dataset.itemId;
+     const pane = document.querySelector('.market-detail');
+     let answered = null;
+     const watcher = new MutationObserver(() => {
+       if (answered === null && pane.getAttribute('aria-busy') !== 'true') answered = performance.now() - start;
+     });
+     watcher.observe(pane, { attributes: true, attributeFilter: ['aria-busy'] });
      const start = performance.now();
      card.click();
      // After the render the click queued (a microtask, queued before this one).
@@ -60,10 +69,14 @@ async function clickToDetail(session, id) {
        document.querySelector('.market-detail:not([aria-busy="true"]) .market-item')?.dataset.itemId === id;
      // The change is painted in the first frame after it: seen at the start of a frame, it is
      // painted by the start of the next one.
-     do await new Promise(requestAnimationFrame);
-     while (!shown());
+     let firstFrame = null;
+     do {
+       const frame = (await new Promise(requestAnimationFrame)) - start;
+       firstFrame ??= frame;
+     } while (!shown());
      await new Promise(requestAnimationFrame);
-     return { handled, total: performance.now() - start };`,
+     watcher.disconnect();
+     return { handled, firstFrame, answered, total: performance.now() - start };`,
     id,
   );
   if (!answer.ok) throw new Error(`click on listing ${id}: ${answer.error}`);
@@ -127,9 +140,12 @@ async function detailRequests(session, ids) {
 function clickLine(what, times) {
   const handled = times.map((time) => time.handled);
   const total = times.map((time) => time.total);
+  const answered = times.map((time) => time.answered).filter((time) => time !== null);
   return (
     `${what}: median ${median(total).toFixed(1)} ms, longest ${Math.max(...total).toFixed(1)} ms ` +
-    `(the click's own handling: median ${median(handled).toFixed(1)} ms, longest ${Math.max(...handled).toFixed(1)} ms)`
+    `(the click's own handling: median ${median(handled).toFixed(1)} ms, longest ${Math.max(...handled).toFixed(1)} ms; ` +
+    `first frame after the click: median ${median(times.map((time) => time.firstFrame)).toFixed(1)} ms` +
+    (answered.length ? `; the detail's answer on show: median ${median(answered).toFixed(1)} ms)` : ')')
   );
 }
 
@@ -175,10 +191,9 @@ try {
   const pagingTime = performance.now() - pagingStart;
   const listings = await session.execute(`return ${listedCount};`);
   if (!CLICKS_ONLY) {
-    const allFrame = (await longestScrollFrame(session, PANE, Number.MAX_SAFE_INTEGER)).value;
-    const allMemory = webProcessMemoryMiB(running.driver.child.pid);
+    const allLines = await scrollPassLines(session, running.driver.child.pid, PANE, `paged in (${listings} listings)`);
     lines.push(frameLine(`first page (${PAGE_SIZE} listings)`, firstFrame, firstMemory));
-    lines.push(frameLine(`paged in (${listings} listings)`, allFrame, allMemory));
+    lines.push(...allLines);
   }
   lines.push(`paging in from the first page to ${listings} listings: ${(pagingTime / 1000).toFixed(1)} s`);
   // Clicks with every page loaded: cards near the end of the list, not clicked before.

@@ -118,6 +118,21 @@ export async function longestScrollFrame(session, paneSelector, end) {
   };
 }
 
+/** Scrolls through a long list this many times: the count of long frames of one scroll varies
+ *  several times over between identical scrolls on a shared machine, so one scroll tells little. */
+export const SCROLL_PASSES = 3;
+
+/** The lines of `SCROLL_PASSES` scrolls of the pane `paneSelector` through to its end, each with
+ *  the web process's memory after it (the process of `driverPid`'s app), described by `what`. */
+export async function scrollPassLines(session, driverPid, paneSelector, what) {
+  const lines = [];
+  for (let pass = 1; pass <= SCROLL_PASSES; pass++) {
+    const frame = (await longestScrollFrame(session, paneSelector, Number.MAX_SAFE_INTEGER)).value;
+    lines.push(frameLine(`${what}, scroll ${pass} of ${SCROLL_PASSES}`, frame, webProcessMemoryMiB(driverPid)));
+  }
+  return lines;
+}
+
 /** The frames of a scroll through the first page of the pane `paneSelector`, stopping 400 px
  *  short of its end so that the next-page trigger is not reached. */
 export async function firstPageScrollFrame(session, paneSelector) {
